@@ -1,0 +1,22 @@
+// Whole-file reads and writes with the system's error texts.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "common/result.h"
+
+namespace somarel {
+
+// The whole file, or nothing when it is missing or cannot be read.
+std::optional<std::string> read_whole_file(const std::filesystem::path& path);
+
+// Replaces the whole file (created when missing) with `text`. The error is
+// the system's text: its description, a blank and "(os error N)".
+Status write_whole_file(const std::filesystem::path& path, const std::string& text);
+
+// "Permission denied (os error 13)" for errno 13.
+std::string os_error_text(int error_number);
+
+}  // namespace somarel

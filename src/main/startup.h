@@ -1,0 +1,65 @@
+// Start-up, steps 1 to 9: logger, banner, data folder, key pair, local
+// store, hosted-database client, printer module, settings record, summary
+// line. The window shell (steps 10 to 12) takes the states from here.
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "common/result.h"
+#include "main/installation.h"
+#include "main/router.h"
+
+namespace somarel::startup {
+
+struct Options {
+  // The data folder to use instead of the local application-data folder
+  // joined with "Somarel" (the test driver's --data-dir).
+  std::optional<std::filesystem::path> data_dir;
+  // The installation file; empty means "installation.json" beside the
+  // executable.
+  std::filesystem::path installation_file;
+};
+
+// Where the key pair came from.
+enum class KeySource { SettingsFile, Installation, None };
+
+struct KeyPair {
+  std::string anon_key;
+  std::string service_key;
+  KeySource source = KeySource::None;
+};
+
+// The managed states, owned for the whole run.
+struct Started {
+  std::filesystem::path data_dir;
+  KeyPair keys;
+  Installation installation;
+  std::shared_ptr<storage::DbManager> db;
+  std::shared_ptr<supabase::SupabaseClient> sb;
+  std::shared_ptr<app::AppState> app;
+
+  router::ManagedStates states() const { return {db.get(), sb.get(), app.get()}; }
+};
+
+// A fatal start-up failure: "message: cause", written to standard error by
+// the caller, which then exits with status 101.
+struct Fatal {
+  std::string text;
+};
+
+// Runs steps 1 to 9. Only the fatal steps (data folder, local store, HTTP
+// client) fail.
+Result<Started> run(const Options& options);
+
+// Step 4: the key pair from "config.json" when it holds both entries as
+// non-empty texts, else the installation's pair.
+KeyPair load_api_keys(const std::filesystem::path& config_path,
+                      const Installation& installation);
+
+// Exit status of a fatal start-up failure.
+inline constexpr int kFatalExitStatus = 101;
+
+}  // namespace somarel::startup
