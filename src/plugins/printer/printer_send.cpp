@@ -1,0 +1,115 @@
+#include "plugins/printer/printer_send.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <system_error>
+
+#include "log/logger.h"
+#include "platform/printer_device.h"
+#include "platform/temp_folder.h"
+#include "plugins/printer/printer_log_text.h"
+#include "plugins/printer/printer_state.h"
+
+namespace somarel::printer {
+namespace {
+
+constexpr std::string_view kTarget = "somarel::plugins::printer";
+
+// The system's text for an errno, as "Permission denied (os error 13)".
+std::string os_error_text(int error) {
+  return std::string(std::strerror(error)) + " (os error " + std::to_string(error) + ")";
+}
+
+// Creates the file, or empties it, and writes all of `bytes`.
+Status write_whole_file(const std::filesystem::path& path, std::string_view bytes) {
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) return fail(os_error_text(errno));
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t wrote = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (wrote > 0) {
+      done += static_cast<std::size_t>(wrote);
+    } else if (wrote < 0 && errno == EINTR) {
+      continue;
+    } else {
+      int error = wrote < 0 ? errno : EIO;
+      ::close(fd);
+      return fail(os_error_text(error));
+    }
+  }
+  if (::close(fd) != 0 && errno != EINTR) return fail(os_error_text(errno));
+  return ok_status();
+}
+
+std::string send_failed_text(const std::string& port) {
+  return "Falha ao enviar dados para " + port +
+         ". Verifique se a impressora USB está conectada e ligada. Tente configurar "
+         "manualmente em Config > Impressora.";
+}
+
+Result<std::size_t> send_to_test_file(std::string_view bytes) {
+  std::filesystem::path file = platform::temp_folder() / kTestModeFileName;
+  Status written = write_whole_file(file, bytes);
+  if (!written.ok()) return fail("Falha ao gravar arquivo de teste: " + written.error());
+  log::info(kTarget, "Bytes ESC/POS gravados em: " + quoted_form(file.string()));
+  return bytes.size();
+}
+
+// The fall-back: the stream into the temporary file, copied onto the port,
+// the file removed whatever the copy did.
+Result<std::size_t> send_by_copy(const std::string& port, const std::string& device,
+                                 std::string_view bytes) {
+  std::filesystem::path source = platform::temp_folder() / kCopySourceFileName;
+  Status written = write_whole_file(source, bytes);
+  if (!written.ok()) return fail("Falha ao criar arquivo temporario: " + written.error());
+
+  bool copied = false;
+  if (path_fits_copy(port) && path_fits_copy(device)) {
+    copied = platform::copy_file_to_port(source, device, platform::port_time_limits().copy).ok();
+  }
+  std::error_code ignored;
+  std::filesystem::remove(source, ignored);
+
+  if (!copied) return fail(send_failed_text(port));
+  log::info(kTarget, "Escritos " + std::to_string(bytes.size()) + " bytes para " + port);
+  return bytes.size();
+}
+
+}  // namespace
+
+bool path_fits_copy(std::string_view path) {
+  for (std::size_t i = 0; i < path.size(); ++i) {
+    unsigned char byte = static_cast<unsigned char>(path[i]);
+    if (byte == '"' || byte == '%' || byte < 0x20 || byte == 0x7F) return false;
+    // U+0080 to U+009F are C2 80 to C2 9F in UTF-8.
+    if (byte == 0xC2 && i + 1 < path.size()) {
+      unsigned char next = static_cast<unsigned char>(path[i + 1]);
+      if (next >= 0x80 && next <= 0x9F) return false;
+    }
+  }
+  return true;
+}
+
+Result<std::size_t> send_to_printer(std::string_view bytes) {
+  // Test mode wins over any port; the two locks are never held together.
+  if (printer_test_mode()) return send_to_test_file(bytes);
+
+  std::optional<std::string> port = printer_path();
+  if (!port) {
+    return fail("Impressora nao configurada. Use o botao de detectar ou configure manualmente.");
+  }
+  std::string device = platform::resolve_port_path(*port);
+  // A failed direct write is not reported: it only leads to the fall-back,
+  // which sends the whole stream again.
+  if (platform::write_to_port(device, bytes, platform::port_time_limits().write).ok()) {
+    return bytes.size();
+  }
+  return send_by_copy(*port, device, bytes);
+}
+
+}  // namespace somarel::printer

@@ -1,0 +1,25 @@
+// Sending a byte stream to the printer: to the test-mode file when test mode
+// is on; else to the port, directly, and when that fails through a copy of a
+// temporary file.
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+#include "common/result.h"
+
+namespace somarel::printer {
+
+// File names in the temporary folder.
+inline constexpr std::string_view kTestModeFileName = "fechamento_recibo_escpos.bin";
+inline constexpr std::string_view kCopySourceFileName = "escpos_tmp.bin";
+
+// Sends `bytes` and gives their count (always the whole length), or the
+// command's error text. Logs the test-mode line or the copy's line.
+Result<std::size_t> send_to_printer(std::string_view bytes);
+
+// Whether a port text may be handed to the copy: it holds no double quote,
+// no percent sign and no control character (C0, DEL or C1).
+bool path_fits_copy(std::string_view path);
+
+}  // namespace somarel::printer
