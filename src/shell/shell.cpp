@@ -1,0 +1,355 @@
+#include "shell/shell.h"
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <memory>
+
+#include "shell/assets.h"
+#include "shell/bridge_script.h"
+#include "shell/core_commands.h"
+#include "shell/navigation.h"
+
+namespace somarel::shell {
+
+namespace {
+
+// Everything the signal handlers need, alive for the whole loop.
+struct Running {
+  const AppContext* app = nullptr;
+  ShellConfig config;
+  const WindowConfig* window_config = nullptr;
+  FsScope fs_scope;
+  AutomationRecord record;
+  GtkWindow* window = nullptr;
+  WebKitWebView* view = nullptr;
+  WebKitWebContext* web_context = nullptr;
+  WebKitUserContentManager* content = nullptr;
+};
+
+// ---- Answers to the page ----------------------------------------------------
+
+// One pending answer; delivers at most once.
+struct PendingReply {
+  WebKitScriptMessageReply* reply = nullptr;
+  JSCContext* js = nullptr;
+  ~PendingReply() {
+    if (reply) webkit_script_message_reply_unref(reply);
+    if (js) g_object_unref(js);
+  }
+};
+
+Reply make_reply(WebKitScriptMessageReply* reply, JSCContext* js) {
+  auto pending = std::make_shared<PendingReply>();
+  pending->reply = webkit_script_message_reply_ref(reply);
+  pending->js = JSC_CONTEXT(g_object_ref(js));
+  return [pending](const router::Answer& answer) {
+    if (pending->reply == nullptr) return;
+    if (answer.ok) {
+      JSCValue* value = jsc_value_new_string(pending->js, answer.text.c_str());
+      webkit_script_message_reply_return_value(pending->reply, value);
+      g_object_unref(value);
+    } else {
+      webkit_script_message_reply_return_error_message(pending->reply, answer.text.c_str());
+    }
+    webkit_script_message_reply_unref(pending->reply);
+    pending->reply = nullptr;
+  };
+}
+
+// ---- Dispatch -------------------------------------------------------------
+
+ContentKind content_of(const Running& run) {
+  const char* uri = webkit_web_view_get_uri(run.view);
+  if (uri && classify_navigation(uri, true) == Destination::EmbeddedPage) return ContentKind::Local;
+  return ContentKind::Remote;
+}
+
+void dispatch_plugin_call(Running& run, const std::string& key, const json::Value& args,
+                          const Reply& reply) {
+  auto allowed = check_plugin_call(run.app->permissions, key,
+                                   Caller{run.window_config->label, content_of(run)});
+  if (!allowed.ok()) {
+    reply(error_answer(allowed.error()));
+    return;
+  }
+  // key = "plugin:GROUP|COMMAND" (the table holds only keys of that form).
+  const size_t bar = key.find('|');
+  const std::string group = key.substr(7, bar - 7);
+  const std::string command = key.substr(bar + 1);
+  if (is_core_group(group)) {
+    auto result = run_core_command(*run.app, run.window, group, command, args);
+    reply(result.ok() ? value_answer(*result) : error_answer(result.error()));
+    return;
+  }
+  for (const Plugin& plugin : run.config.plugins) {
+    if (plugin.id != group) continue;
+    CallContext ctx{run.window, run.app, &run.fs_scope, &run.record};
+    plugin.run(ctx, command, args, reply);
+    return;
+  }
+  reply(error_answer(key + " is not supported by this program"));
+}
+
+// script-message-with-reply-received::somarelBridge
+gboolean on_bridge_message(WebKitUserContentManager*, JSCValue* message,
+                           WebKitScriptMessageReply* reply, gpointer data) {
+  Running& run = *static_cast<Running*>(data);
+  Reply answer = make_reply(reply, jsc_value_get_context(message));
+  json::Value call;
+  {
+    char* text = jsc_value_to_json(message, 0);
+    if (text == nullptr) {
+      answer(error_answer("the bridge received a call it cannot read"));
+      return TRUE;
+    }
+    try {
+      call = json::Value::parse(text);
+    } catch (const std::exception& e) {
+      g_free(text);
+      answer(error_answer(std::string("the bridge received a call it cannot read: ") + e.what()));
+      return TRUE;
+    }
+    g_free(text);
+  }
+  if (!call.is_object() || !call.contains("command") || !call.at("command").is_string()) {
+    answer(error_answer("the bridge received a call without a command name"));
+    return TRUE;
+  }
+  const std::string name = call.at("command").get<std::string>();
+  router::Payload payload;
+  if (call.contains("bytes")) {
+    payload.is_bytes = true;
+    payload.json = call.at("bytes");
+  } else {
+    payload.json = call.contains("args") ? call.at("args") : json::Value::object();
+  }
+  if (name.rfind("plugin:", 0) == 0) {
+    dispatch_plugin_call(run, name, payload.is_bytes ? json::Value::object() : payload.json, answer);
+    return TRUE;
+  }
+  // The program's own commands need no grant; each runs here, on the main
+  // thread, to completion before the next message is read.
+  answer(run.config.handler(run.config.states, name, payload));
+  return TRUE;
+}
+
+// ---- Assets ---------------------------------------------------------------
+
+// The headers the page sees: the response's own replace WebKit's, so the
+// content type must be among them.
+void set_headers(WebKitURISchemeResponse* response, const char* content_type, gsize size) {
+  SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  soup_message_headers_replace(headers, "Content-Type", content_type);
+  soup_message_headers_set_content_length(headers, static_cast<goffset>(size));
+  soup_message_headers_replace(headers, "Cache-Control", "no-cache");
+  webkit_uri_scheme_response_set_http_headers(response, headers);  // takes ownership
+}
+
+void on_scheme_request(WebKitURISchemeRequest* request, gpointer) {
+  const std::string path = scheme_request_path(webkit_uri_scheme_request_get_uri(request));
+  auto asset = path.empty() ? Result<Asset>(fail("not the page host")) : find_asset(path);
+  GInputStream* stream = nullptr;
+  WebKitURISchemeResponse* response = nullptr;
+  if (asset.ok()) {
+    const gsize size = g_bytes_get_size(asset->bytes);
+    stream = g_memory_input_stream_new_from_bytes(asset->bytes);
+    g_bytes_unref(asset->bytes);
+    response = webkit_uri_scheme_response_new(stream, static_cast<gint64>(size));
+    webkit_uri_scheme_response_set_content_type(response, asset->content_type.c_str());
+    set_headers(response, asset->content_type.c_str(), size);
+    webkit_uri_scheme_response_set_status(response, 200, "OK");
+  } else {
+    static const char kBody[] = "Not found";
+    stream = g_memory_input_stream_new_from_data(kBody, sizeof kBody - 1, nullptr);
+    response = webkit_uri_scheme_response_new(stream, sizeof kBody - 1);
+    webkit_uri_scheme_response_set_content_type(response, "text/plain; charset=utf-8");
+    set_headers(response, "text/plain; charset=utf-8", sizeof kBody - 1);
+    webkit_uri_scheme_response_set_status(response, 404, "Not Found");
+  }
+  webkit_uri_scheme_request_finish_with_response(request, response);
+  g_object_unref(response);
+  g_object_unref(stream);
+}
+
+// ---- Navigation -----------------------------------------------------------
+
+void open_outside(Running& run, const std::string& uri) {
+  if (run.record.enabled) {
+    record_event(run.record, {{"kind", "open-address"}, {"address", uri}});
+    return;
+  }
+  GError* error = nullptr;
+  if (!g_app_info_launch_default_for_uri(uri.c_str(), nullptr, &error)) g_clear_error(&error);
+}
+
+gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
+                          WebKitPolicyDecisionType type, gpointer data) {
+  Running& run = *static_cast<Running*>(data);
+  if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;  // default handling
+  WebKitNavigationAction* action =
+      webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+  const char* uri_text = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+  const std::string uri = uri_text ? uri_text : "";
+  const bool new_window = type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION;
+  // WebKitGTK does not tell a frame's navigation from the main frame's, so
+  // blank documents (which the page's printing frames use) pass for both.
+  const Destination where = classify_navigation(uri, false);
+  if (!new_window && (where == Destination::EmbeddedPage || where == Destination::BlankFrame)) {
+    webkit_policy_decision_use(decision);
+    return TRUE;
+  }
+  const bool link = webkit_navigation_action_get_navigation_type(action) == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED ||
+                    (new_window && webkit_navigation_action_is_user_gesture(action));
+  if (where == Destination::External && link) open_outside(run, uri);
+  webkit_policy_decision_ignore(decision);
+  return TRUE;
+}
+
+// No other view is ever made for the page (window.open and the like).
+GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction*, gpointer) { return nullptr; }
+
+void on_view_close(WebKitWebView*, gpointer data) {
+  Running& run = *static_cast<Running*>(data);
+  if (run.window) gtk_widget_destroy(GTK_WIDGET(run.window));
+}
+
+void on_window_destroy(GtkWidget*, gpointer data) {
+  Running& run = *static_cast<Running*>(data);
+  run.window = nullptr;
+  gtk_main_quit();
+}
+
+// ---- Automation -------------------------------------------------------------
+
+WebKitWebView* on_automation_create_view(WebKitAutomationSession*, gpointer data) {
+  return static_cast<Running*>(data)->view;
+}
+
+void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer data) {
+  Running& run = *static_cast<Running*>(data);
+  WebKitApplicationInfo* info = webkit_application_info_new();
+  webkit_application_info_set_name(info, run.app->identity.package_name.c_str());
+  webkit_application_info_set_version(info, run.app->identity.version_major,
+                                      run.app->identity.version_minor,
+                                      run.app->identity.version_patch);
+  webkit_automation_session_set_application_info(session, info);
+  webkit_application_info_unref(info);
+  g_signal_connect(session, "create-web-view", G_CALLBACK(on_automation_create_view), &run);
+}
+
+// ---- Building ---------------------------------------------------------------
+
+GdkPixbuf* icon_pixbuf(const Icon& icon) {
+  GBytes* bytes = g_bytes_new(icon.rgba.data(), icon.rgba.size());
+  GdkPixbuf* pixbuf = gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8, icon.width,
+                                                icon.height, icon.width * 4);
+  g_bytes_unref(bytes);
+  return pixbuf;
+}
+
+void add_script(WebKitUserContentManager* content, const std::string& source) {
+  WebKitUserScript* script = webkit_user_script_new(
+      source.c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+  webkit_user_content_manager_add_script(content, script);
+  webkit_user_script_unref(script);
+}
+
+Status build(Running& run) {
+  const AppContext& app = *run.app;
+  run.window_config = find_window(app, "main");
+  if (run.window_config == nullptr) return fail("the application context has no window \"main\"");
+  const WindowConfig& wc = *run.window_config;
+
+  // The page's storage lives under the identifier, so it survives restarts.
+  const AppFolders folders = app_folders(app.identity.identifier);
+  auto scope = resolve_scope(app.permissions.fs_scope, folders);
+  if (!scope.ok()) return fail(scope.error());
+  run.fs_scope = *scope;
+  run.record = open_automation_record(folders.data, run.config.automation);
+  const std::string web_data = (folders.data / "webview").string();
+  const std::string web_cache = (folders.cache / "webview").string();
+  WebKitWebsiteDataManager* data_manager = webkit_website_data_manager_new(
+      "base-data-directory", web_data.c_str(), "base-cache-directory", web_cache.c_str(), nullptr);
+  run.web_context = webkit_web_context_new_with_website_data_manager(data_manager);
+  g_object_unref(data_manager);
+
+  webkit_web_context_register_uri_scheme(run.web_context, kScheme, on_scheme_request, &run, nullptr);
+  WebKitSecurityManager* security = webkit_web_context_get_security_manager(run.web_context);
+  webkit_security_manager_register_uri_scheme_as_secure(security, kScheme);
+  webkit_security_manager_register_uri_scheme_as_cors_enabled(security, kScheme);
+  if (run.config.automation) {
+    webkit_web_context_set_automation_allowed(run.web_context, TRUE);
+    g_signal_connect(run.web_context, "automation-started", G_CALLBACK(on_automation_started), &run);
+  }
+
+  // The bridge first, then each plug-in's script in registration order.
+  run.content = webkit_user_content_manager_new();
+  if (app.security.bridge_enabled) {
+    add_script(run.content, kBridgeScript);
+    for (const Plugin& plugin : run.config.plugins)
+      if (!plugin.page_script.empty()) add_script(run.content, plugin.page_script);
+    g_signal_connect(run.content, (std::string("script-message-with-reply-received::") + kBridgeHandler).c_str(),
+                     G_CALLBACK(on_bridge_message), &run);
+    if (!webkit_user_content_manager_register_script_message_handler_with_reply(run.content, kBridgeHandler, nullptr))
+      return fail("cannot register the page bridge");
+  }
+
+  WebKitSettings* settings = webkit_settings_new();
+  webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
+  webkit_settings_set_enable_developer_extras(settings, FALSE);
+  run.view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", run.web_context,
+                                          "user-content-manager", run.content, "settings", settings,
+                                          "is-controlled-by-automation", run.config.automation ? TRUE : FALSE,
+                                          nullptr));
+  g_object_unref(settings);
+  g_object_ref_sink(run.view);
+  g_signal_connect(run.view, "decide-policy", G_CALLBACK(on_decide_policy), &run);
+  g_signal_connect(run.view, "create", G_CALLBACK(on_create), &run);
+  g_signal_connect(run.view, "close", G_CALLBACK(on_view_close), &run);
+
+  GdkPixbuf* icon = icon_pixbuf(app.default_icon);
+  gtk_window_set_default_icon(icon);
+  run.window = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
+  gtk_window_set_icon(run.window, icon);
+  g_object_unref(icon);
+  gtk_window_set_title(run.window, wc.title.c_str());
+  gtk_window_set_role(run.window, wc.label.c_str());
+  gtk_window_set_default_size(run.window, wc.width, wc.height);
+  GdkGeometry hints{};
+  hints.min_width = wc.min_width;
+  hints.min_height = wc.min_height;
+  gtk_window_set_geometry_hints(run.window, nullptr, &hints, GDK_HINT_MIN_SIZE);
+  gtk_window_set_resizable(run.window, wc.resizable);
+  if (wc.centred) gtk_window_set_position(run.window, GTK_WIN_POS_CENTER);
+  gtk_container_add(GTK_CONTAINER(run.window), GTK_WIDGET(run.view));
+  g_signal_connect(run.window, "destroy", G_CALLBACK(on_window_destroy), &run);
+
+  // Under automation the driver navigates to the page itself.
+  if (!run.config.automation) webkit_web_view_load_uri(run.view, wc.address.c_str());
+  gtk_widget_show_all(GTK_WIDGET(run.window));
+  gtk_widget_grab_focus(GTK_WIDGET(run.view));
+  return ok_status();
+}
+
+}  // namespace
+
+Result<int> run_shell(const AppContext& context, ShellConfig config) {
+  // GTK reads no command-line arguments of ours.
+  if (!gtk_init_check(nullptr, nullptr)) return fail("cannot open the display");
+  auto run = std::make_unique<Running>();
+  run->app = &context;
+  run->config = std::move(config);
+  auto built = build(*run);
+  if (!built.ok()) return fail(built.error());
+  gtk_main();
+  // Let the web view and its helper processes go in order, so the page's
+  // storage is written out.
+  if (run->view) g_object_unref(run->view);
+  if (run->content) g_object_unref(run->content);
+  if (run->web_context) g_object_unref(run->web_context);
+  return 0;
+}
+
+}  // namespace somarel::shell

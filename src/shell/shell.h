@@ -1,0 +1,40 @@
+// The window shell on GTK 3 and WebKitGTK: builds the one window from the
+// application context, serves the embedded assets on the application's own
+// scheme, puts the bridge into every frame, hands the page's calls to the
+// command router or to the plug-ins (after the permission check), keeps the
+// view on the embedded page, and runs the event loop until the window is
+// closed.
+#pragma once
+
+#include <functional>
+#include <string_view>
+#include <vector>
+
+#include "common/result.h"
+#include "main/router.h"
+#include "shell/app_context.h"
+#include "shell/plugins.h"
+
+namespace somarel::shell {
+
+// The shell's name, as start-up's messages give it.
+inline constexpr const char* kShellName = "WebKitGTK";
+
+// Runs one of the program's own commands and answers it (an unknown name is
+// answered with the router's "not found" text).
+using CommandHandler = std::function<router::Answer(
+    const router::ManagedStates&, std::string_view name, const router::Payload&)>;
+
+struct ShellConfig {
+  std::vector<Plugin> plugins;    // in registration order
+  router::ManagedStates states;   // handed to every own command
+  CommandHandler handler;
+  bool automation = false;        // started by the WebDriver (--automation)
+};
+
+// Builds the window and runs the event loop on the calling (main) thread.
+// Answers the exit status when the window has been closed, or the reason
+// the shell could not be built or started.
+Result<int> run_shell(const AppContext& context, ShellConfig config);
+
+}  // namespace somarel::shell

@@ -1,0 +1,397 @@
+// The window test harness: drives the real program (build/somarel) in a real
+// window under Xvfb through WebKitWebDriver, with plain WebDriver HTTP calls.
+// Shared by the shell's tests (tests/window) and the page's (tests/page).
+//
+// API (stable):
+//
+//   import * as h from '../window/harness.mjs';
+//
+//   h.PAGE_URL                      'somarel://localhost/index.html'
+//   h.buildDir()                    the build folder (env SOMAREL_BUILD_DIR,
+//                                   else <repo>/build)
+//   h.outputDir()                   where screenshots go (env
+//                                   SOMAREL_TEST_OUTPUT, else
+//                                   <build>/test-output); created on demand
+//   await h.startXvfb()             -> { display, stop() }  (own free display)
+//   await h.startDriver({display})  -> { url, stop() }      (free port)
+//   await h.environment()           -> { driverUrl }: the driver started by
+//                                   run.sh (env SOMAREL_DRIVER_URL), or else
+//                                   an Xvfb and a driver of its own, stopped
+//                                   when the process exits
+//   h.makeDataHome()                a fresh temporary HOME (XDG folders
+//                                   inside); removed by removeDataHome(dir)
+//   await h.openApp({ dataHome, installation, navigate })
+//       starts the program on its own HOME/XDG_DATA_HOME (a fresh one when
+//       dataHome is not given) and, unless navigate is false, opens the page
+//       and waits for its load. `installation` (an object) is written as
+//       installation.json beside a private copy of the program. -> Session
+//       (benchmarks may also pass program, browserName and url)
+//   await h.restartApp(session)     closes the session, waits for the program
+//                                   to end, starts it again on the same data
+//                                   home (and installation) -> Session
+//
+//   Session:
+//     .dataHome, .pid
+//     await .execute(script, args)        WebDriver "execute/sync": the
+//                                         script is a function body; args
+//                                         are arguments[0..]
+//     await .executeAsync(script, args)   "execute/async": the last argument
+//                                         is the callback
+//     await .invoke(command, args)        window.nativeBridge.invoke, ->
+//                                         { ok: true, value } or
+//                                         { ok: false, error }
+//     await .findElement(css)             -> element id (throws if absent)
+//     await .findElements(css)            -> [element id]
+//     await .click(el), .clear(el), .sendKeys(el, text), .text(el),
+//           .property(el, name), .attribute(el, name)
+//     await .navigate(url), .url(), .title()   (title = the document's)
+//     await .windowRect(), .setWindowRect({x, y, width, height})
+//     await .screenshot(path)             PNG of the view; path relative to
+//                                         outputDir() unless absolute
+//     .records()                          everything the program recorded in
+//                                         automation mode (message boxes,
+//                                         file choosers, external addresses):
+//                                         [{ kind, ... }]
+//     .messageBoxes()                     the texts of the message boxes
+//                                         shown, in order
+//     await .waitFor(fn, { timeout })     polls fn() until truthy
+//     await .close()                      ends the session; the program exits
+//     await .waitExit()                   waits until the program has ended
+//
+// The program is started through a small wrapper script so that every
+// session has its own environment; the wrapper records the program's pid.
+// Message boxes are recorded by the program itself, only when it runs under
+// automation, in <data home>/br.com.vellamor.somarel/automation/record.jsonl.
+
+import { spawn } from 'node:child_process';
+import fs from 'node:fs';
+import net from 'node:net';
+import os from 'node:os';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+
+export const PAGE_URL = 'somarel://localhost/index.html';
+export const IDENTIFIER = 'br.com.vellamor.somarel';
+const HERE = path.dirname(fileURLToPath(import.meta.url));
+const REPO = path.resolve(HERE, '..', '..');
+
+export function buildDir() {
+  return process.env.SOMAREL_BUILD_DIR || path.join(REPO, 'build');
+}
+
+export function outputDir() {
+  const dir = process.env.SOMAREL_TEST_OUTPUT || path.join(buildDir(), 'test-output');
+  fs.mkdirSync(dir, { recursive: true });
+  return dir;
+}
+
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+function freePort() {
+  return new Promise((resolve, reject) => {
+    const srv = net.createServer();
+    srv.unref();
+    srv.on('error', reject);
+    srv.listen(0, '127.0.0.1', () => {
+      const { port } = srv.address();
+      srv.close(() => resolve(port));
+    });
+  });
+}
+
+function stopChild(child) {
+  return new Promise((resolve) => {
+    if (!child || child.exitCode !== null || child.signalCode !== null) return resolve();
+    const timer = setTimeout(() => { try { child.kill('SIGKILL'); } catch {} }, 3000);
+    child.once('exit', () => { clearTimeout(timer); resolve(); });
+    try { child.kill('SIGTERM'); } catch { clearTimeout(timer); resolve(); }
+  });
+}
+
+// ---- Xvfb and the driver --------------------------------------------------
+
+export async function startXvfb() {
+  for (let n = 90; n < 190; n++) {
+    if (fs.existsSync(`/tmp/.X${n}-lock`) || fs.existsSync(`/tmp/.X11-unix/X${n}`)) continue;
+    const child = spawn('Xvfb', [`:${n}`, '-screen', '0', '1600x1000x24', '-nolisten', 'tcp'], {
+      stdio: 'ignore',
+    });
+    let exited = false;
+    child.on('exit', () => { exited = true; });
+    for (let i = 0; i < 100 && !exited; i++) {
+      if (fs.existsSync(`/tmp/.X11-unix/X${n}`)) {
+        return { display: `:${n}`, child, stop: () => stopChild(child) };
+      }
+      await sleep(50);
+    }
+    await stopChild(child);
+  }
+  throw new Error('no free X display for Xvfb');
+}
+
+export async function startDriver({ display } = {}) {
+  const port = await freePort();
+  const env = { ...process.env };
+  if (display) env.DISPLAY = display;
+  const child = spawn('WebKitWebDriver', ['--host=127.0.0.1', `--port=${port}`], {
+    stdio: 'ignore', env,
+  });
+  const url = `http://127.0.0.1:${port}`;
+  for (let i = 0; i < 100; i++) {
+    try {
+      const res = await fetch(`${url}/status`);
+      if (res.ok) return { url, child, stop: () => stopChild(child) };
+    } catch {}
+    await sleep(50);
+  }
+  await stopChild(child);
+  throw new Error('WebKitWebDriver did not start');
+}
+
+let ownEnvironment = null;
+
+export async function environment() {
+  if (process.env.SOMAREL_DRIVER_URL) return { driverUrl: process.env.SOMAREL_DRIVER_URL };
+  if (!ownEnvironment) {
+    ownEnvironment = (async () => {
+      let display = process.env.DISPLAY;
+      let xvfb = null;
+      if (!display) {
+        xvfb = await startXvfb();
+        display = xvfb.display;
+        process.env.DISPLAY = display;
+      }
+      const driver = await startDriver({ display });
+      // Neither keeps the test process alive; both end with it.
+      for (const c of [driver.child, xvfb && xvfb.child]) {
+        if (!c) continue;
+        c.unref();
+        process.once('exit', () => { try { c.kill('SIGTERM'); } catch {} });
+      }
+      return { driverUrl: driver.url };
+    })();
+  }
+  return ownEnvironment;
+}
+
+// ---- Data homes -------------------------------------------------------------
+
+export function makeDataHome() {
+  return fs.mkdtempSync(path.join(os.tmpdir(), 'somarel-home-'));
+}
+
+export function removeDataHome(dir) {
+  // WebKit's helper processes may still be finishing their writes.
+  if (dir && dir.startsWith(os.tmpdir()))
+    fs.rmSync(dir, { recursive: true, force: true, maxRetries: 20, retryDelay: 100 });
+}
+
+// The program's own data folder ("Somarel", where config.json and
+// fechamento.db live) and the identifier's folder (page storage, records).
+export function dataFolder(dataHome) { return path.join(dataHome, '.local', 'share', 'Somarel'); }
+export function appFolder(dataHome) { return path.join(dataHome, '.local', 'share', IDENTIFIER); }
+
+function prepareLaunch(dataHome, installation, programPath) {
+  const launchDir = path.join(dataHome, '.launch');
+  fs.mkdirSync(launchDir, { recursive: true });
+  let program = programPath || path.join(buildDir(), 'somarel');
+  if (!fs.existsSync(program)) throw new Error(`program not built: ${program}`);
+  if (installation) {
+    // The program reads installation.json beside itself: give it a copy.
+    const copy = path.join(launchDir, 'somarel');
+    fs.copyFileSync(program, copy);
+    fs.chmodSync(copy, 0o755);
+    fs.writeFileSync(path.join(launchDir, 'installation.json'), JSON.stringify(installation));
+    program = copy;
+  }
+  const pidFile = path.join(launchDir, 'pid');
+  const logFile = path.join(launchDir, 'stderr.log');
+  const q = (s) => `'${String(s).replace(/'/g, `'\\''`)}'`;
+  const wrapper = path.join(launchDir, 'run.sh');
+  fs.writeFileSync(wrapper, [
+    '#!/bin/sh',
+    `export HOME=${q(dataHome)}`,
+    `export XDG_DATA_HOME=${q(path.join(dataHome, '.local', 'share'))}`,
+    `export XDG_CONFIG_HOME=${q(path.join(dataHome, '.config'))}`,
+    `export XDG_CACHE_HOME=${q(path.join(dataHome, '.cache'))}`,
+    'export LANG=C.UTF-8',
+    // Keeps the GL helpers from writing a shader cache into the data home.
+    'export MESA_SHADER_CACHE_DISABLE=true',
+    `echo $$ > ${q(pidFile)}`,
+    `date +%s%N > ${q(pidFile + '.start')}`,
+    `exec ${q(program)} "$@" 2>>${q(logFile)}`,
+    '',
+  ].join('\n'));
+  fs.chmodSync(wrapper, 0o755);
+  try { fs.rmSync(pidFile); } catch {}
+  return { wrapper, pidFile, logFile };
+}
+
+// ---- WebDriver ----------------------------------------------------------------
+
+async function wd(base, method, route, body) {
+  const res = await fetch(base + route, {
+    method,
+    headers: body === undefined ? {} : { 'content-type': 'application/json' },
+    body: body === undefined ? undefined : JSON.stringify(body),
+  });
+  const text = await res.text();
+  let json;
+  try { json = JSON.parse(text); } catch { json = { value: text }; }
+  if (!res.ok) {
+    const v = json.value || {};
+    const err = new Error(`WebDriver ${method} ${route}: ${v.error || res.status}: ${v.message || text}`);
+    err.webdriver = v;
+    throw err;
+  }
+  return json.value;
+}
+
+const ELEMENT_KEY = 'element-6066-11e4-a52e-4f735466cecf';
+
+function pidAlive(pid) {
+  try { process.kill(pid, 0); return true; } catch { return false; }
+}
+
+class Session {
+  constructor({ driverUrl, id, dataHome, installation, ownsHome, logFile, pid }) {
+    Object.assign(this, { driverUrl, id, dataHome, installation, ownsHome, logFile, pid });
+    this.base = `${driverUrl}/session/${id}`;
+    this.closed = false;
+  }
+
+  cmd(method, route, body) { return wd(this.base, method, route, body); }
+
+  execute(script, args = []) { return this.cmd('POST', '/execute/sync', { script, args }); }
+  executeAsync(script, args = []) { return this.cmd('POST', '/execute/async', { script, args }); }
+
+  invoke(command, args) {
+    return this.executeAsync(
+      `const done = arguments[arguments.length - 1];
+       window.nativeBridge.invoke(arguments[0], arguments[1]).then(
+         (value) => done({ ok: true, value: value === undefined ? null : value }),
+         (error) => done({ ok: false, error: error }));`,
+      [command, args === undefined ? {} : args]);
+  }
+
+  async findElements(css) {
+    const found = await this.cmd('POST', '/elements', { using: 'css selector', value: css });
+    return found.map((e) => e[ELEMENT_KEY]);
+  }
+  async findElement(css) {
+    const e = await this.cmd('POST', '/element', { using: 'css selector', value: css });
+    return e[ELEMENT_KEY];
+  }
+  click(el) { return this.cmd('POST', `/element/${el}/click`, {}); }
+  clear(el) { return this.cmd('POST', `/element/${el}/clear`, {}); }
+  sendKeys(el, text) { return this.cmd('POST', `/element/${el}/value`, { text: String(text) }); }
+  text(el) { return this.cmd('GET', `/element/${el}/text`); }
+  property(el, name) { return this.cmd('GET', `/element/${el}/property/${name}`); }
+  attribute(el, name) { return this.cmd('GET', `/element/${el}/attribute/${name}`); }
+
+  navigate(url) { return this.cmd('POST', '/url', { url }); }
+  url() { return this.cmd('GET', '/url'); }
+  title() { return this.cmd('GET', '/title'); }
+  windowRect() { return this.cmd('GET', '/window/rect'); }
+  setWindowRect(rect) { return this.cmd('POST', '/window/rect', rect); }
+
+  async screenshot(file) {
+    const b64 = await this.cmd('GET', '/screenshot');
+    const out = path.isAbsolute(file) ? file : path.join(outputDir(), file);
+    fs.mkdirSync(path.dirname(out), { recursive: true });
+    fs.writeFileSync(out, Buffer.from(b64, 'base64'));
+    return out;
+  }
+
+  records() {
+    const file = path.join(appFolder(this.dataHome), 'automation', 'record.jsonl');
+    if (!fs.existsSync(file)) return [];
+    return fs.readFileSync(file, 'utf8').split('\n').filter(Boolean).map((l) => JSON.parse(l));
+  }
+  messageBoxes() {
+    return this.records().filter((r) => r.kind === 'message').map((r) => r.text);
+  }
+
+  async waitFor(fn, { timeout = 5000, interval = 50 } = {}) {
+    const end = Date.now() + timeout;
+    for (;;) {
+      const v = await fn();
+      if (v) return v;
+      if (Date.now() > end) throw new Error('waitFor: condition not met in time');
+      await sleep(interval);
+    }
+  }
+
+  stderr() {
+    try { return fs.readFileSync(this.logFile, 'utf8'); } catch { return ''; }
+  }
+
+  async waitExit({ timeout = 10000 } = {}) {
+    const end = Date.now() + timeout;
+    while (this.pid && pidAlive(this.pid)) {
+      if (Date.now() > end) {
+        try { process.kill(this.pid, 'SIGKILL'); } catch {}
+        break;
+      }
+      await sleep(50);
+    }
+  }
+
+  async close({ keepHome = false } = {}) {
+    if (this.closed) return;
+    this.closed = true;
+    try { await wd(this.driverUrl, 'DELETE', `/session/${this.id}`); } catch {}
+    await this.waitExit();
+    if (this.ownsHome && !keepHome) removeDataHome(this.dataHome);
+  }
+}
+
+async function waitPid(pidFile) {
+  for (let i = 0; i < 100; i++) {
+    try {
+      const pid = Number(fs.readFileSync(pidFile, 'utf8').trim());
+      if (pid > 0) return pid;
+    } catch {}
+    await sleep(20);
+  }
+  return 0;
+}
+
+export async function openApp({
+  dataHome, installation, navigate = true,
+  program, browserName = 'somarel', url = PAGE_URL,  // another program (benchmarks)
+} = {}) {
+  const { driverUrl } = await environment();
+  const ownsHome = !dataHome;
+  const home = dataHome || makeDataHome();
+  const { wrapper, pidFile, logFile } = prepareLaunch(home, installation, program);
+  const value = await wd(driverUrl, 'POST', '/session', {
+    capabilities: {
+      alwaysMatch: {
+        browserName,
+        'webkitgtk:browserOptions': { binary: wrapper, args: ['--automation'] },
+      },
+    },
+  });
+  const session = new Session({
+    driverUrl, id: value.sessionId, dataHome: home, installation, ownsHome, logFile,
+    pid: await waitPid(pidFile),
+  });
+  try {
+    // When the wrapper started the program (epoch nanoseconds).
+    session.startedAtNs = BigInt(fs.readFileSync(pidFile + '.start', 'utf8').trim());
+  } catch {}
+  if (navigate) {
+    await session.navigate(url);
+    await session.waitFor(() => session.execute('return document.readyState === "complete";'));
+  }
+  return session;
+}
+
+export async function restartApp(session, { navigate = true } = {}) {
+  const { dataHome, installation, ownsHome } = session;
+  await session.close({ keepHome: true });
+  const next = await openApp({ dataHome, installation, navigate });
+  next.ownsHome = ownsHome;
+  return next;
+}
