@@ -12,7 +12,7 @@ PACKAGES=(
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev sqlite3
   postgresql libpq-dev
-  xvfb xauth webkit2gtk-driver imagemagick fonts-dejavu-core
+  xvfb xauth webkit2gtk-driver imagemagick fonts-dejavu-core fonts-noto-color-emoji
   ca-certificates
 )
 

@@ -1,0 +1,143 @@
+// The draft: the one-second autosave and the row it leaves in the local
+// store, the draft after a restart of the program, and "Apagar tudo".
+import { describe, test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { App, makeTempDir, removeDir, sleep, somarelInvoke, stopDriver, waitFor } from './page-app.mjs';
+
+let app, dir;
+before(async () => { dir = makeTempDir('page-draft-'); app = await new App(dir).start(); });
+after(async () => { await app?.stop(); stopDriver(); removeDir(dir); });
+
+const today = () => new Date().toISOString().slice(0, 10);
+const draft = () => app.exec(`return JSON.parse(JSON.stringify(estado));`);
+const stored = () => app.exec(`return localStorage.getItem('sm_v7');`);
+
+// Counts the autosaves: the timer calls these two page functions by name.
+const spySaves = () => app.exec(`
+  window._saves = { state: 0, native: 0 };
+  const saveState0 = saveState, native0 = nativeSaveLocal;
+  window.saveState = function () { _saves.state++; return saveState0(); };
+  window.nativeSaveLocal = function () { _saves.native++; return native0(); };`);
+const saves = () => app.exec(`return window._saves;`);
+
+// The local store's rows of a shop, read through the real router.
+const storedRows = loja => somarelInvoke(app.dataFolder, 'listar_fechamentos', { loja });
+
+describe('draft and autosave', () => {
+  test('ten keystrokes 200 ms apart give one save, a second after the last', async () => {
+    assert.equal(await stored(), null, 'starting stores nothing');
+    await spySaves();
+    const field = await app.reveal('#sys-troco');
+    await app.s.click(field);
+    for (const ch of '1234567,89') {
+      await app.s.sendKeys(field, ch);
+      await sleep(200);
+    }
+    assert.deepEqual(await saves(), { state: 0, native: 0 }, 'no save while typing');
+    assert.equal(await stored(), null);
+    await waitFor(async () => (await saves()).state === 1, 'the autosave', 5000);
+    await sleep(1500);
+    // Outside the shell (no bridge) the timer stores the draft only.
+    assert.deepEqual(await saves(), { state: 1, native: app.inWindow ? 1 : 0 }, 'exactly one save');
+    const d = JSON.parse(await stored());
+    assert.equal(d.saldo_troco, 1234567.89);
+    assert.match(d.updatedAt, /^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z$/);
+    if (!app.inWindow) return;
+    const rows = await waitFor(() => { const r = storedRows('Lumeira'); return r.length ? r : null; }, 'the stored row');
+    assert.equal(rows.length, 1);
+    assert.deepEqual([rows[0].uuid, rows[0].data, rows[0].sync_status], [d.uuid, today(), 'local']);
+    const row = somarelInvoke(app.dataFolder, 'buscar_fechamento_por_id', { id: rows[0].id });
+    assert.deepEqual([row.uuid, row.loja, row.saldo_troco], [d.uuid, 'Lumeira', 1234567.89]);
+  });
+
+  test('the draft comes back after a restart of the program', async () => {
+    await app.exec(`estado.sync_status = 'synced';`);
+    await app.type('#f-operador', 'Joana Lima');
+    await app.exec(`document.getElementById('f-turno').value = 'manhã';
+      document.getElementById('f-turno').dispatchEvent(new Event('change'));`);
+    await app.type('#f-saldo-esperado', '150,5');
+    await app.type(app.cell('tbl-sangrias', 0, 'hora'), '0930');
+    await app.type(app.cell('tbl-sangrias', 0, 'retirada'), '200');
+    await app.type(app.cell('tbl-cartao-credito', 0, 'valor'), '33,333');
+    await app.type('#f-clientes', '42');
+    await app.type('#f-frango', '7');
+    await app.type('#f-vendas', '1234,5');
+    await app.type('#f-obs', 'Troco <b>conferido</b>');
+    await app.click('#f-data');
+    await waitFor(async () => JSON.parse(await stored() || '{}').observacoes === 'Troco <b>conferido</b>', 'the save');
+    const before = await draft();
+    await sleep(700);  // lets the web view write its storage to disk
+    await app.restart();
+    const after = await draft();
+    for (const key of ['uuid', 'loja', 'data', 'operador', 'turno', 'saldo_troco', 'saldo_esperado', 'sangrias',
+      'cartoes', 'clientes', 'frango', 'vendas', 'observacoes', 'sync_status', 'id_local']) {
+      assert.deepEqual(after[key], before[key], key);
+    }
+    assert.equal(after.sync_status, 'synced');
+    const form = await app.exec(`return ['f-operador', 'f-turno', 'f-loja', 'sys-troco', 'f-saldo-esperado', 'f-clientes',
+      'f-frango', 'f-vendas', 'f-obs', 'f-fech-dinheiro', 'sys-credito'].map(id => document.getElementById(id).value);`);
+    assert.deepEqual(form, ['Joana Lima', 'manhã', 'Lumeira', '1.234.567,89', '150,50', '42', '7', '1.234,50',
+      'Troco <b>conferido</b>', '200,00', '33,33']);
+    assert.equal(await app.text('fechamento-id'), `Lumeira_${today()}_op`);
+    assert.equal(await app.text('total-cartao-credito'), 'R$ 33,333');
+    assert.equal(await app.exec(`return document.querySelector('#tbl-sangrias tbody input[data-col="hora"]').value;`), '09:30');
+    assert.equal(await app.exec(`return document.querySelectorAll('#tbl-despesas tbody tr').length;`), 1,
+      'an empty list gets one blank row');
+  });
+
+  test('a stored draft of another day keeps its date; unreadable text gives a fresh draft', async () => {
+    await app.exec(`const d = JSON.parse(localStorage.getItem('sm_v7')); d.data = '2020-02-03'; d.turno = 'noite';
+      localStorage.setItem('sm_v7', JSON.stringify(d));`);
+    assert.equal(await app.exec(`return loadState();`), true);
+    assert.deepEqual(await app.exec(`return [estado.data, val('f-data'), val('f-turno'), document.getElementById('f-turno').selectedIndex];`),
+      ['2020-02-03', '2020-02-03', '', -1]);
+    await app.exec(`localStorage.setItem('sm_v7', '{not json');`);
+    const uuid = (await draft()).uuid;
+    assert.equal(await app.exec(`return loadState();`), false);
+    assert.equal((await draft()).uuid, uuid, 'a failed restore leaves the draft alone');
+  });
+
+  test('"Apagar tudo" starts a new draft that keeps shop and date, with no rows', async () => {
+    await app.exec(`localStorage.setItem('sm_v7', JSON.stringify(estado));`);
+    await app.exec(`document.getElementById('f-loja').value = 'Ortelha';
+      document.getElementById('f-loja').dispatchEvent(new Event('change'));`);
+    const old = await draft();
+    await app.click('#btn-limpar');
+    const box = await app.exec(`const m = document.getElementById('clear-modal');
+      return m && [m.textContent, getComputedStyle(m).zIndex];`);
+    assert.ok(box[0].includes('⚠️ Limpar Rascunho') && box[0].includes('apagar todas as informações'), box[0]);
+    assert.equal(box[1], '999999');
+    await app.click('#clear-cancel');
+    assert.equal(await app.exec(`return document.getElementById('clear-modal');`), null);
+    assert.equal((await draft()).uuid, old.uuid, 'Cancelar changes nothing');
+
+    await spySaves();
+    await app.click('#btn-limpar');
+    await app.click('#clear-confirm');
+    const d = await draft();
+    assert.notEqual(d.uuid, old.uuid);
+    assert.deepEqual({ ...d, uuid: 'X' }, {
+      uuid: 'X', loja: 'Ortelha', data: old.data, operador: '', turno: '', saldo_troco: 0, fechamento: 0,
+      saldo_esperado: 0, diferenca: 0, despesas: [], sangrias: [], pixcnpj: [], vales: [], receber: [],
+      cancelamentos: [], cartoes: { credito: [], debito: [], alimentacao: [], pix: [] },
+      fechamento_contado: { dinheiro: 0, cartoes: 0, receber: 0 }, observacoes: '', id_local: null, sync_status: 'local',
+    });
+    assert.equal(await stored(), null);
+    assert.equal(await app.exec(`return document.querySelectorAll('tbody tr').length;`), 0);
+    assert.deepEqual(await app.exec(`return ['f-operador', 'f-turno', 'f-loja', 'f-data', 'sys-troco', 'f-saldo-esperado', 'f-obs',
+      'f-vendas', 'f-clientes', 'f-frango', 'sys-credito'].map(val);`), ['', '', 'Ortelha', old.data, '', '', '', '', '', '', '']);
+    assert.equal(await app.text('fechamento-id'), `Lumeira_${old.data}_op`.replace('Lumeira', 'Ortelha'));
+    assert.equal(await app.text('total-cartao-credito'), 'R$ 0,00');
+    assert.equal(await app.exec(`const t = document.getElementById('notice-toast'); return t && t.textContent;`), 'Rascunho limpo.');
+    // The record right after the clear: empty lists, no counters, no sales.
+    const rec = await app.exec(`return buildEstadoForBackend();`);
+    assert.deepEqual([rec.sangrias, rec.cartoes.credito, 'clientes' in rec, 'frango' in rec, 'vendas' in rec],
+      [[], [], false, false, false]);
+    await sleep(1500);
+    assert.deepEqual(await saves(), { state: 0, native: 0 }, 'clearing schedules no save');
+    await app.restart();
+    const fresh = await draft();
+    assert.deepEqual([fresh.data, fresh.loja, fresh.sangrias.length], [today(), 'Lumeira', 1],
+      'a restart before any edit starts a fresh draft dated today');
+  });
+});

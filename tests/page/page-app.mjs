@@ -1,0 +1,171 @@
+// Opens the page for a test and gives the helpers the tests share.
+//
+// The page runs in the program's own window through the shared window
+// harness (tests/window/harness.mjs). For quick checks while developing,
+// PAGE_TEST_BROWSER=chromium opens page/index.html in headless Chromium
+// through chromedriver instead (no bridge there, so no native saves).
+import { execFileSync, spawn } from 'node:child_process';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { Session, KEY } from './webdriver.mjs';
+import * as harness from '../window/harness.mjs';
+
+export { KEY };
+
+const HERE = path.dirname(fileURLToPath(import.meta.url));
+export const SOURCE_DIR = path.resolve(HERE, '..', '..');
+
+/* makeTempDir(prefix): a fresh temporary folder; the caller removes it. */
+export function makeTempDir(prefix) {
+  return fs.mkdtempSync(path.join(os.tmpdir(), prefix));
+}
+
+/* somarelInvoke(dataFolder, command, args): one command through the real
+** router on a data folder; -> the parsed answer (throws on an error). */
+export function somarelInvoke(dataFolder, command, args) {
+  const program = path.join(harness.buildDir(), 'somarel-invoke');
+  const out = execFileSync(program, ['--data-dir', dataFolder, command, JSON.stringify(args)],
+    { encoding: 'utf8', stdio: ['ignore', 'pipe', 'ignore'] });
+  return JSON.parse(out);
+}
+
+/* saveScreenshot(app, name): the page's picture into the test output folder. */
+export async function saveScreenshot(app, name) {
+  const file = path.join(harness.outputDir(), name);
+  fs.writeFileSync(file, Buffer.from(await app.screenshot(), 'base64'));
+  return file;
+}
+
+export function removeDir(dir) {
+  fs.rmSync(dir, { recursive: true, force: true });
+}
+
+export const sleep = ms => new Promise(r => setTimeout(r, ms));
+
+/* waitFor(fn, what, limitMs): polls fn until it answers a truthy value. */
+export async function waitFor(fn, what, limitMs = 10000) {
+  const end = Date.now() + limitMs;
+  let last;
+  while (Date.now() < end) {
+    last = await fn();
+    if (last) return last;
+    await sleep(50);
+  }
+  throw new Error('timed out waiting for ' + what + ' (last: ' + JSON.stringify(last) + ')');
+}
+
+// --- development backend: headless Chromium through chromedriver ---
+
+let chromeDriver = null;
+async function chromeDriverUrl() {
+  if (chromeDriver) return chromeDriver.url;
+  const port = 9600 + Math.floor(Math.random() * 300);
+  const proc = spawn('chromedriver', ['--port=' + port], { stdio: 'ignore' });
+  const url = 'http://127.0.0.1:' + port;
+  chromeDriver = { proc, url };
+  await waitFor(async () => {
+    try { return (await fetch(url + '/status')).ok; } catch { return false; }
+  }, 'chromedriver');
+  return url;
+}
+
+export function stopDriver() {
+  if (chromeDriver) { chromeDriver.proc.kill(); chromeDriver = null; }
+}
+
+async function openChromium(dataDir) {
+  const url = await chromeDriverUrl();
+  const s = await Session.create(url, {
+    browserName: 'chrome',
+    'goog:chromeOptions': {
+      args: ['--headless', '--no-sandbox', '--disable-gpu', '--window-size=1100,780',
+        '--user-data-dir=' + path.join(dataDir, 'chrome'), '--allow-file-access-from-files'],
+    },
+  });
+  await s.navigate('file://' + path.join(SOURCE_DIR, 'page', 'index.html'));
+  return s;
+}
+
+/* WindowSession: the harness's session of the real program, with the
+** command names of webdriver.mjs. */
+class WindowSession {
+  constructor(session) { this.h = session; }
+  exec(script, ...args) { return this.h.execute(script, args); }
+  execAsync(script, ...args) { return this.h.executeAsync(script, args); }
+  async find(css) { return this.h.findElement(css); }
+  click(el) { return this.h.click(el); }
+  sendKeys(el, text) { return this.h.sendKeys(el, text); }
+  async typeActive(text) {
+    const actions = [];
+    for (const ch of text) actions.push({ type: 'keyDown', value: ch }, { type: 'keyUp', value: ch });
+    await this.h.cmd('POST', '/actions', { actions: [{ type: 'key', id: 'kbd', actions }] });
+    await this.h.cmd('DELETE', '/actions');
+  }
+  screenshot() { return this.h.cmd('GET', '/screenshot'); }
+  quit() { return this.h.close({ keepHome: true }); }
+}
+
+/* App: one run of the page on a data home (a temporary HOME for the
+** program); restart() quits and starts it again on the same home. */
+export class App {
+  constructor(dataHome) {
+    this.dataHome = dataHome;
+    this.s = null;
+  }
+
+  // The program's data folder ("fechamento.db" and "config.json").
+  get dataFolder() { return harness.dataFolder(this.dataHome); }
+  get inWindow() { return process.env.PAGE_TEST_BROWSER !== 'chromium'; }
+
+  async start() {
+    if (!this.inWindow) this.s = await openChromium(this.dataHome);
+    else this.s = new WindowSession(await harness.openApp({ dataHome: this.dataHome }));
+    await waitFor(() => this.s.exec('return document.readyState === "complete" && typeof estado === "object";'),
+      'the page to start');
+    return this;
+  }
+
+  async stop() {
+    if (this.s) { await this.s.quit().catch(() => {}); this.s = null; }
+  }
+
+  async restart() {
+    await this.stop();
+    return this.start();
+  }
+
+  // Page helpers.
+  exec(script, ...args) { return this.s.exec(script, ...args); }
+  execAsync(script, ...args) { return this.s.execAsync(script, ...args); }
+  $(css) { return this.s.find(css); }
+  // The sticky header covers the top of the view: bring the element to the
+  // middle first so that the click lands on it.
+  async reveal(css) {
+    await this.exec(`const el = document.querySelector(arguments[0]);
+      if (el) el.scrollIntoView({ block: 'center', inline: 'nearest' });`, css);
+    return this.s.find(css);
+  }
+  async click(css) { await this.s.click(await this.reveal(css)); }
+  // Clicks the element and types text into it (keys, as a user would).
+  async type(css, text) {
+    const el = await this.reveal(css);
+    await this.s.click(el);
+    await this.s.sendKeys(el, text);
+  }
+  // Types into whatever has the focus.
+  typeActive(text) { return this.s.typeActive(text); }
+  // Data attributes and value of the focused element.
+  focused() {
+    return this.exec('const a = document.activeElement; return a ? {id: a.id, tbl: a.dataset.tbl || null,' +
+      ' row: a.dataset.row == null ? null : Number(a.dataset.row), col: a.dataset.col || null, value: a.value,' +
+      ' selStart: a.selectionStart, selEnd: a.selectionEnd} : null;');
+  }
+  text(id) { return this.exec('return document.getElementById(arguments[0]).textContent;', id); }
+  value(id) { return this.exec('return document.getElementById(arguments[0]).value;', id); }
+  cell(tbl, row, col) {
+    return `#${tbl} tbody tr:nth-child(${row + 1}) input[data-col="${col}"]`;
+  }
+  screenshot() { return this.s.screenshot(); }
+}
