@@ -2,7 +2,9 @@
 // "invalid type: {found}, expected {wanted}".
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "json/json_writer.h"
 
@@ -15,5 +17,17 @@ std::string describe_found(const Value& value);
 // "invalid type: {found}, expected {wanted}" for a value in memory (no
 // position).
 std::string invalid_type(const Value& found, std::string_view wanted);
+
+// The pieces of describe_found, for values met in a text.
+std::string found_boolean(bool value);         // boolean `true`
+std::string found_signed(std::int64_t value);  // integer `-3`
+std::string found_unsigned(std::uint64_t value);
+std::string found_float(double value);         // floating point `12.0`
+std::string found_string(std::string_view text);  // string "a\"b"
+
+// The short form of a double in found texts: shortest round-trip digits,
+// positional for 1e-5 <= |x| < 1e16 with ".0" on whole numbers, otherwise
+// exponent form without a plus sign (1e16, 1.5e-6); NaN, inf, -inf.
+std::string short_double(double value);
 
 }  // namespace somarel::json

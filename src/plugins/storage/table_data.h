@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "common/result.h"
+#include "json/json_reader.h"
 #include "json/json_writer.h"
 
 namespace somarel::storage {
@@ -54,5 +55,9 @@ void write_table_rows(json::ObjectWriter& out, std::string_view key,
 // is the reader's message with its position; callers drop it.
 Result<TableData> parse_table_data(std::string_view text);
 Result<CartaoData> parse_cartao_data(std::string_view text);
+
+// One JSON list of rows at the reader's position (each record reader's
+// field reader).
+Result<std::vector<TableRow>> read_table_rows(json::Reader& reader);
 
 }  // namespace somarel::storage

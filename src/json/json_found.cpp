@@ -1,0 +1,139 @@
+// Found-value descriptions for "invalid type" and "invalid value" texts.
+#include "json/json_found.h"
+
+#include <cmath>
+#include <cstdio>
+
+namespace somarel::json {
+
+namespace {
+
+// Decodes one UTF-8 sequence at text[i]; answers its length, or 0 when the
+// bytes there are no valid sequence.
+std::size_t utf8_length(std::string_view text, std::size_t i, char32_t& cp) {
+  unsigned char c = static_cast<unsigned char>(text[i]);
+  std::size_t len;
+  char32_t min;
+  if (c < 0x80) {
+    cp = c;
+    return 1;
+  } else if ((c & 0xE0) == 0xC0) {
+    len = 2, cp = c & 0x1F, min = 0x80;
+  } else if ((c & 0xF0) == 0xE0) {
+    len = 3, cp = c & 0x0F, min = 0x800;
+  } else if ((c & 0xF8) == 0xF0) {
+    len = 4, cp = c & 0x07, min = 0x10000;
+  } else {
+    return 0;
+  }
+  if (i + len > text.size()) return 0;
+  for (std::size_t k = 1; k < len; ++k) {
+    unsigned char cc = static_cast<unsigned char>(text[i + k]);
+    if ((cc & 0xC0) != 0x80) return 0;
+    cp = (cp << 6) | (cc & 0x3F);
+  }
+  if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
+  return len;
+}
+
+// Characters shown as \u{…}: controls, and the invisible format and
+// combining characters a reader of the message could not see.
+bool shown_escaped(char32_t cp) {
+  return cp < 0x20 || (cp >= 0x7F && cp <= 0x9F) || cp == 0xAD ||
+         (cp >= 0x300 && cp <= 0x36F) || (cp >= 0x200B && cp <= 0x200F) ||
+         (cp >= 0x2028 && cp <= 0x202E) || (cp >= 0x2060 && cp <= 0x2064) ||
+         cp == 0xFEFF || (cp >= 0xFFF9 && cp <= 0xFFFB);
+}
+
+}  // namespace
+
+std::string short_double(double value) {
+  if (std::isnan(value)) return "NaN";
+  if (std::isinf(value)) return value < 0 ? "-inf" : "inf";
+  // The writer's form differs only in the exponent's plus sign.
+  std::string text = write_double(value);
+  std::size_t plus = text.find("e+");
+  if (plus != std::string::npos) text.erase(plus + 1, 1);
+  return text;
+}
+
+std::string found_boolean(bool value) {
+  return value ? "boolean `true`" : "boolean `false`";
+}
+
+std::string found_signed(std::int64_t value) {
+  return "integer `" + std::to_string(value) + "`";
+}
+
+std::string found_unsigned(std::uint64_t value) {
+  return "integer `" + std::to_string(value) + "`";
+}
+
+std::string found_float(double value) {
+  return "floating point `" + short_double(value) + "`";
+}
+
+std::string found_string(std::string_view text) {
+  std::string out = "string \"";
+  std::size_t i = 0;
+  while (i < text.size()) {
+    char32_t cp;
+    std::size_t len = utf8_length(text, i, cp);
+    char buf[16];
+    if (len == 0) {
+      std::snprintf(buf, sizeof buf, "\\x%02x",
+                    static_cast<unsigned char>(text[i]));
+      out += buf;
+      ++i;
+      continue;
+    }
+    switch (cp) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      case 0: out += "\\0"; break;
+      default:
+        if (shown_escaped(cp)) {
+          std::snprintf(buf, sizeof buf, "\\u{%x}", static_cast<unsigned>(cp));
+          out += buf;
+        } else {
+          out.append(text.substr(i, len));
+        }
+    }
+    i += len;
+  }
+  out += '"';
+  return out;
+}
+
+std::string describe_found(const Value& value) {
+  switch (value.type()) {
+    case Value::value_t::boolean:
+      return found_boolean(value.get<bool>());
+    case Value::value_t::number_integer:
+      return found_signed(value.get<std::int64_t>());
+    case Value::value_t::number_unsigned:
+      return found_unsigned(value.get<std::uint64_t>());
+    case Value::value_t::number_float:
+      return found_float(value.get<double>());
+    case Value::value_t::string:
+      return found_string(value.get_ref<const std::string&>());
+    case Value::value_t::array:
+      return "sequence";
+    case Value::value_t::object:
+      return "map";
+    case Value::value_t::binary:
+      return "byte array";
+    default:
+      return "null";
+  }
+}
+
+std::string invalid_type(const Value& found, std::string_view wanted) {
+  return "invalid type: " + describe_found(found) + ", expected " +
+         std::string(wanted);
+}
+
+}  // namespace somarel::json

@@ -1,0 +1,806 @@
+// The strict JSON reader. Positions: index_ counts the bytes consumed, so
+// the column of position() is the last consumed byte's and that of
+// peek_position() the next byte's.
+#include "json/json_reader.h"
+
+#include <charconv>
+#include <cmath>
+#include <limits>
+
+#include "json/json_found.h"
+
+// Returns the error of a failed step from the enclosing function.
+#define SOMAREL_TRY(expr)                           \
+  do {                                              \
+    auto try_status_ = (expr);                      \
+    if (!try_status_.ok()) {                        \
+      return std::move(try_status_).take_error();   \
+    }                                               \
+  } while (0)
+
+namespace somarel::json {
+
+namespace {
+
+bool is_blank(unsigned char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+bool is_digit(int c) { return c >= '0' && c <= '9'; }
+
+int hex_value(unsigned char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+void append_utf8(std::string& out, char32_t cp) {
+  if (cp < 0x80) {
+    out += static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    out += static_cast<char>(0xC0 | (cp >> 6));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else if (cp < 0x10000) {
+    out += static_cast<char>(0xE0 | (cp >> 12));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (cp >> 18));
+    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  }
+}
+
+// Whether text is well-formed UTF-8 (no overlongs, surrogates or values
+// above U+10FFFF).
+bool valid_utf8(std::string_view text) {
+  std::size_t i = 0, n = text.size();
+  while (i < n) {
+    unsigned char c = static_cast<unsigned char>(text[i]);
+    if (c < 0x80) {
+      ++i;
+      continue;
+    }
+    std::size_t len;
+    char32_t cp, min;
+    if ((c & 0xE0) == 0xC0) {
+      len = 2, cp = c & 0x1F, min = 0x80;
+    } else if ((c & 0xF0) == 0xE0) {
+      len = 3, cp = c & 0x0F, min = 0x800;
+    } else if ((c & 0xF8) == 0xF0) {
+      len = 4, cp = c & 0x07, min = 0x10000;
+    } else {
+      return false;
+    }
+    if (i + len > n) return false;
+    for (std::size_t k = 1; k < len; ++k) {
+      unsigned char cc = static_cast<unsigned char>(text[i + k]);
+      if ((cc & 0xC0) != 0x80) return false;
+      cp = (cp << 6) | (cc & 0x3F);
+    }
+    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
+      return false;
+    }
+    i += len;
+  }
+  return true;
+}
+
+std::string describe_number(const Number& n) {
+  switch (n.type) {
+    case Number::Type::unsigned_integer: return found_unsigned(n.u);
+    case Number::Type::signed_integer: return found_signed(n.i);
+    default: return found_float(n.f);
+  }
+}
+
+Value value_of(const Number& n) {
+  switch (n.type) {
+    case Number::Type::unsigned_integer: return Value(n.u);
+    case Number::Type::signed_integer: return Value(n.i);
+    default: return Value(n.f);
+  }
+}
+
+}  // namespace
+
+Reader::Reader(std::string_view text) : text_(text) {}
+
+static Position position_of_index(std::string_view text, std::size_t i) {
+  std::size_t start_of_line = 0;
+  std::size_t line = 1;
+  for (std::size_t k = 0; k < i; ++k) {
+    if (text[k] == '\n') {
+      ++line;
+      start_of_line = k + 1;
+    }
+  }
+  return Position{line, i - start_of_line};
+}
+
+Position Reader::position() const { return position_of_index(text_, index_); }
+
+Position Reader::peek_position() const {
+  std::size_t i = index_ + 1 < text_.size() ? index_ + 1 : text_.size();
+  return position_of_index(text_, i);
+}
+
+static Error positioned(std::string_view message, Position at) {
+  return fail(std::string(message) + " at line " + std::to_string(at.line) +
+              " column " + std::to_string(at.column));
+}
+
+Error Reader::error(std::string_view message) const {
+  return positioned(message, position());
+}
+
+Error Reader::peek_error(std::string_view message) const {
+  return positioned(message, peek_position());
+}
+
+void Reader::skip_blanks() {
+  while (index_ < text_.size() &&
+         is_blank(static_cast<unsigned char>(text_[index_]))) {
+    ++index_;
+  }
+}
+
+int Reader::peek_byte() {
+  skip_blanks();
+  if (index_ >= text_.size()) return -1;
+  return static_cast<unsigned char>(text_[index_]);
+}
+
+Kind Reader::peek_kind() {
+  int b = peek_byte();
+  switch (b) {
+    case -1: return Kind::end;
+    case 'n': return Kind::null;
+    case 't':
+    case 'f': return Kind::boolean;
+    case '"': return Kind::string;
+    case '[': return Kind::array;
+    case '{': return Kind::object;
+    default:
+      return (b == '-' || is_digit(b)) ? Kind::number : Kind::other;
+  }
+}
+
+Status Reader::parse_ident(std::string_view rest) {
+  for (char expected : rest) {
+    if (index_ >= text_.size()) return error("EOF while parsing a value");
+    if (text_[index_++] != expected) return error("expected ident");
+  }
+  return ok_status();
+}
+
+// The number after its sign (already consumed when negative). Integers
+// that fit 64 bits stay integers; -0 and anything longer become doubles.
+Result<Number> Reader::parse_number_after_sign(bool positive) {
+  const std::size_t digits_start = index_;
+  if (index_ >= text_.size()) return error("EOF while parsing a value");
+  const char first = text_[index_++];
+  if (first == '0') {
+    if (index_ < text_.size() && is_digit(text_[index_])) {
+      return peek_error("invalid number");
+    }
+  } else if (first >= '1' && first <= '9') {
+    while (index_ < text_.size() && is_digit(text_[index_])) ++index_;
+  } else {
+    return error("invalid number");
+  }
+  const std::size_t int_end = index_;
+  bool is_float = false;
+  if (index_ < text_.size() && text_[index_] == '.') {
+    ++index_;
+    const std::size_t frac_start = index_;
+    while (index_ < text_.size() && is_digit(text_[index_])) ++index_;
+    if (index_ == frac_start) {
+      return peek_error(index_ < text_.size() ? "invalid number"
+                                              : "EOF while parsing a value");
+    }
+    is_float = true;
+  }
+  const std::size_t mantissa_end = index_;
+  bool mantissa_zero = true;
+  int first_power = 0;  // power of ten of the first non-zero digit
+  for (std::size_t k = digits_start; k < mantissa_end; ++k) {
+    if (text_[k] == '.' || text_[k] == '0') continue;
+    mantissa_zero = false;
+    first_power = k < int_end ? static_cast<int>(int_end - k - 1)
+                              : -static_cast<int>(k - int_end);
+    break;
+  }
+  long long exponent = 0;
+  if (index_ < text_.size() && (text_[index_] == 'e' || text_[index_] == 'E')) {
+    is_float = true;
+    ++index_;
+    bool positive_exp = true;
+    if (index_ < text_.size() && (text_[index_] == '+' || text_[index_] == '-')) {
+      positive_exp = text_[index_] == '+';
+      ++index_;
+    }
+    if (index_ >= text_.size()) return error("EOF while parsing a value");
+    if (!is_digit(text_[index_++])) return error("invalid number");
+    exponent = text_[index_ - 1] - '0';
+    while (index_ < text_.size() && is_digit(text_[index_])) {
+      ++index_;
+      exponent = exponent * 10 + (text_[index_ - 1] - '0');
+      if (exponent > std::numeric_limits<int32_t>::max()) {
+        if (!mantissa_zero && positive_exp) return error("number out of range");
+        while (index_ < text_.size() && is_digit(text_[index_])) ++index_;
+        Number zero;
+        zero.type = Number::Type::floating;
+        zero.f = positive ? 0.0 : -0.0;
+        return zero;
+      }
+    }
+    if (!positive_exp) exponent = -exponent;
+  }
+  Number n;
+  if (!is_float) {
+    std::uint64_t value = 0;
+    auto res = std::from_chars(text_.data() + digits_start,
+                               text_.data() + int_end, value);
+    if (res.ec == std::errc()) {
+      if (positive) {
+        n.type = Number::Type::unsigned_integer;
+        n.u = value;
+        return n;
+      }
+      if (value != 0 && value <= (std::uint64_t{1} << 63)) {
+        n.type = Number::Type::signed_integer;
+        n.i = static_cast<std::int64_t>(0 - value);
+        return n;
+      }
+    }
+  }
+  n.type = Number::Type::floating;
+  if (mantissa_zero) {
+    n.f = positive ? 0.0 : -0.0;
+    return n;
+  }
+  double value = 0;
+  auto res = std::from_chars(text_.data() + digits_start,
+                             text_.data() + index_, value);
+  if (res.ec == std::errc::result_out_of_range) {
+    if (first_power + exponent >= 0) return error("number out of range");
+    value = 0;  // below the smallest subnormal
+  } else if (res.ec != std::errc() || std::isinf(value)) {
+    return error("number out of range");
+  }
+  n.f = positive ? value : -value;
+  return n;
+}
+
+Status Reader::parse_string_body(std::string& out) {
+  for (;;) {
+    std::size_t run = index_;
+    while (index_ < text_.size()) {
+      unsigned char c = static_cast<unsigned char>(text_[index_]);
+      if (c == '"' || c == '\\' || c < 0x20) break;
+      ++index_;
+    }
+    out.append(text_.substr(run, index_ - run));
+    if (index_ >= text_.size()) return error("EOF while parsing a string");
+    unsigned char c = static_cast<unsigned char>(text_[index_++]);
+    if (c == '"') {
+      if (!valid_utf8(out)) return error("invalid unicode code point");
+      return ok_status();
+    }
+    if (c != '\\') {
+      return error("control character (\\u0000-\\u001F) found while parsing a string");
+    }
+    if (index_ >= text_.size()) return error("EOF while parsing a string");
+    char e = text_[index_++];
+    switch (e) {
+      case '"': out += '"'; break;
+      case '\\': out += '\\'; break;
+      case '/': out += '/'; break;
+      case 'b': out += '\b'; break;
+      case 'f': out += '\f'; break;
+      case 'n': out += '\n'; break;
+      case 'r': out += '\r'; break;
+      case 't': out += '\t'; break;
+      case 'u': {
+        auto hex4 = [this]() -> Result<char32_t> {
+          if (text_.size() - index_ < 4) {
+            index_ = text_.size();
+            return error("EOF while parsing a string");
+          }
+          char32_t v = 0;
+          bool good = true;
+          for (int k = 0; k < 4; ++k) {
+            int h = hex_value(static_cast<unsigned char>(text_[index_ + k]));
+            if (h < 0) good = false;
+            v = (v << 4) | static_cast<char32_t>(h < 0 ? 0 : h);
+          }
+          index_ += 4;
+          if (!good) return error("invalid escape");
+          return v;
+        };
+        Result<char32_t> n1 = hex4();
+        if (!n1.ok()) return std::move(n1).take_error();
+        if (*n1 >= 0xDC00 && *n1 <= 0xDFFF) {
+          return error("lone leading surrogate in hex escape");
+        }
+        if (*n1 < 0xD800 || *n1 > 0xDBFF) {
+          append_utf8(out, *n1);
+          break;
+        }
+        for (char want : {'\\', 'u'}) {
+          if (index_ >= text_.size()) return error("EOF while parsing a string");
+          if (text_[index_++] != want) return error("unexpected end of hex escape");
+        }
+        Result<char32_t> n2 = hex4();
+        if (!n2.ok()) return std::move(n2).take_error();
+        if (*n2 < 0xDC00 || *n2 > 0xDFFF) {
+          return error("lone leading surrogate in hex escape");
+        }
+        append_utf8(out, (((*n1 - 0xD800) << 10) | (*n2 - 0xDC00)) + 0x10000);
+        break;
+      }
+      default:
+        return error("invalid escape");
+    }
+  }
+}
+
+// As parse_string_body, keeping nothing: escapes are checked for form only.
+Status Reader::skip_string_body() {
+  for (;;) {
+    while (index_ < text_.size()) {
+      unsigned char c = static_cast<unsigned char>(text_[index_]);
+      if (c == '"' || c == '\\' || c < 0x20) break;
+      ++index_;
+    }
+    if (index_ >= text_.size()) return error("EOF while parsing a string");
+    unsigned char c = static_cast<unsigned char>(text_[index_++]);
+    if (c == '"') return ok_status();
+    if (c != '\\') {
+      return error("control character (\\u0000-\\u001F) found while parsing a string");
+    }
+    if (index_ >= text_.size()) return error("EOF while parsing a string");
+    char e = text_[index_++];
+    switch (e) {
+      case '"': case '\\': case '/': case 'b': case 'f': case 'n': case 'r':
+      case 't':
+        break;
+      case 'u': {
+        if (text_.size() - index_ < 4) {
+          index_ = text_.size();
+          return error("EOF while parsing a string");
+        }
+        bool good = true;
+        for (int k = 0; k < 4; ++k) {
+          if (hex_value(static_cast<unsigned char>(text_[index_ + k])) < 0) {
+            good = false;
+          }
+        }
+        index_ += 4;
+        if (!good) return error("invalid escape");
+        break;
+      }
+      default:
+        return error("invalid escape");
+    }
+  }
+}
+
+Status Reader::enter() {
+  if (--remaining_depth_ == 0) return peek_error("recursion limit exceeded");
+  return ok_status();
+}
+
+void Reader::leave() { ++remaining_depth_; }
+
+Error Reader::invalid_type(std::string_view wanted) {
+  int b = peek_byte();
+  std::string found;
+  switch (b) {
+    case 'n':
+      ++index_;
+      SOMAREL_TRY(parse_ident("ull"));
+      found = "null";
+      break;
+    case 't':
+      ++index_;
+      SOMAREL_TRY(parse_ident("rue"));
+      found = found_boolean(true);
+      break;
+    case 'f':
+      ++index_;
+      SOMAREL_TRY(parse_ident("alse"));
+      found = found_boolean(false);
+      break;
+    case '"': {
+      ++index_;
+      std::string text;
+      SOMAREL_TRY(parse_string_body(text));
+      found = found_string(text);
+      break;
+    }
+    case '[':
+      found = "sequence";
+      break;
+    case '{':
+      found = "map";
+      break;
+    default: {
+      if (b != '-' && !is_digit(b)) return peek_error("expected value");
+      if (b == '-') ++index_;
+      Result<Number> n = parse_number_after_sign(b != '-');
+      if (!n.ok()) return std::move(n).take_error();
+      found = describe_number(*n);
+    }
+  }
+  return error("invalid type: " + found + ", expected " + std::string(wanted));
+}
+
+Result<std::string> Reader::read_string(std::string_view wanted) {
+  int b = peek_byte();
+  if (b == -1) return peek_error("EOF while parsing a value");
+  if (b != '"') return invalid_type(wanted);
+  ++index_;
+  std::string out;
+  SOMAREL_TRY(parse_string_body(out));
+  return out;
+}
+
+Result<bool> Reader::read_bool(std::string_view wanted) {
+  int b = peek_byte();
+  if (b == -1) return peek_error("EOF while parsing a value");
+  if (b == 't' || b == 'f') {
+    ++index_;
+    SOMAREL_TRY(parse_ident(b == 't' ? "rue" : "alse"));
+    return b == 't';
+  }
+  return invalid_type(wanted);
+}
+
+Result<Number> Reader::read_number(std::string_view wanted) {
+  int b = peek_byte();
+  if (b == -1) return peek_error("EOF while parsing a value");
+  if (b == '-') {
+    ++index_;
+    return parse_number_after_sign(false);
+  }
+  if (is_digit(b)) return parse_number_after_sign(true);
+  return invalid_type(wanted);
+}
+
+Result<double> Reader::read_f64() {
+  Result<Number> n = read_number("f64");
+  if (!n.ok()) return std::move(n).take_error();
+  switch (n->type) {
+    case Number::Type::unsigned_integer: return static_cast<double>(n->u);
+    case Number::Type::signed_integer: return static_cast<double>(n->i);
+    default: return n->f;
+  }
+}
+
+// An integer of a signed type of the given range, named `type_name`.
+template <class Int>
+static Result<Int> integer_in_range(Reader& reader, const Result<Number>& n,
+                                    std::string_view type_name) {
+  if (!n.ok()) return fail(n.error());
+  const std::string wanted(type_name);
+  switch (n->type) {
+    case Number::Type::unsigned_integer:
+      if (n->u > static_cast<std::uint64_t>(std::numeric_limits<Int>::max())) {
+        return reader.error("invalid value: " + found_unsigned(n->u) +
+                            ", expected " + wanted);
+      }
+      return static_cast<Int>(n->u);
+    case Number::Type::signed_integer:
+      if (n->i < static_cast<std::int64_t>(std::numeric_limits<Int>::min())) {
+        return reader.error("invalid value: " + found_signed(n->i) +
+                            ", expected " + wanted);
+      }
+      return static_cast<Int>(n->i);
+    default:
+      return reader.error("invalid type: " + found_float(n->f) +
+                          ", expected " + wanted);
+  }
+}
+
+Result<std::int32_t> Reader::read_i32() {
+  Result<Number> n = read_number("i32");
+  return integer_in_range<std::int32_t>(*this, n, "i32");
+}
+
+Result<std::int64_t> Reader::read_i64() {
+  Result<Number> n = read_number("i64");
+  return integer_in_range<std::int64_t>(*this, n, "i64");
+}
+
+Result<bool> Reader::read_null() {
+  if (peek_byte() != 'n') return false;
+  ++index_;
+  SOMAREL_TRY(parse_ident("ull"));
+  return true;
+}
+
+Status Reader::begin_array(std::string_view wanted) {
+  int b = peek_byte();
+  if (b == -1) return peek_error("EOF while parsing a value");
+  if (b != '[') return invalid_type(wanted);
+  SOMAREL_TRY(enter());
+  ++index_;
+  return ok_status();
+}
+
+Result<bool> Reader::next_element(Cursor& cursor) {
+  int b = peek_byte();
+  if (b == ']') return false;
+  if (b == ',' && !cursor.first) {
+    ++index_;
+    b = peek_byte();
+  } else if (b != -1) {
+    if (!cursor.first) return peek_error("expected `,` or `]`");
+    cursor.first = false;
+  } else {
+    return peek_error("EOF while parsing a list");
+  }
+  if (b == ']') return peek_error("trailing comma");
+  if (b == -1) return peek_error("EOF while parsing a value");
+  return true;
+}
+
+Status Reader::end_array() {
+  int b = peek_byte();
+  if (b == ']') {
+    ++index_;
+    leave();
+    return ok_status();
+  }
+  if (b == ',') {
+    ++index_;
+    if (peek_byte() == ']') return peek_error("trailing comma");
+    return peek_error("trailing characters");
+  }
+  if (b == -1) return peek_error("EOF while parsing a list");
+  return peek_error("trailing characters");
+}
+
+Status Reader::begin_object(std::string_view wanted) {
+  int b = peek_byte();
+  if (b == -1) return peek_error("EOF while parsing a value");
+  if (b != '{') return invalid_type(wanted);
+  SOMAREL_TRY(enter());
+  ++index_;
+  return ok_status();
+}
+
+Result<std::optional<std::string>> Reader::next_key(Cursor& cursor) {
+  int b = peek_byte();
+  if (b == '}') return std::optional<std::string>();
+  if (b == ',' && !cursor.first) {
+    ++index_;
+    b = peek_byte();
+  } else if (b != -1) {
+    if (!cursor.first) return peek_error("expected `,` or `}`");
+    cursor.first = false;
+  } else {
+    return peek_error("EOF while parsing an object");
+  }
+  if (b == '}') return peek_error("trailing comma");
+  if (b == -1) return peek_error("EOF while parsing a value");
+  if (b != '"') return peek_error("key must be a string");
+  ++index_;
+  std::string key;
+  SOMAREL_TRY(parse_string_body(key));
+  return std::optional<std::string>(std::move(key));
+}
+
+Status Reader::begin_value() {
+  int b = peek_byte();
+  if (b == ':') {
+    ++index_;
+    return ok_status();
+  }
+  if (b == -1) return peek_error("EOF while parsing an object");
+  return peek_error("expected `:`");
+}
+
+Status Reader::end_object() {
+  int b = peek_byte();
+  if (b == '}') {
+    ++index_;
+    leave();
+    return ok_status();
+  }
+  if (b == ',') return peek_error("trailing comma");
+  if (b == -1) return peek_error("EOF while parsing an object");
+  return peek_error("trailing characters");
+}
+
+Error Reader::container_error(std::string_view message, char closing) {
+  int b = peek_byte();
+  if (b == closing) {
+    ++index_;
+  } else if (closing == ']' && b == ',') {
+    ++index_;
+    skip_blanks();
+  }
+  return error(message);
+}
+
+Status Reader::skip_value() {
+  std::string open;  // the containers entered, innermost last
+  for (;;) {
+    int b = peek_byte();
+    bool opened = false;
+    switch (b) {
+      case -1:
+        return peek_error("EOF while parsing a value");
+      case 'n':
+        ++index_;
+        SOMAREL_TRY(parse_ident("ull"));
+        break;
+      case 't':
+        ++index_;
+        SOMAREL_TRY(parse_ident("rue"));
+        break;
+      case 'f':
+        ++index_;
+        SOMAREL_TRY(parse_ident("alse"));
+        break;
+      case '"':
+        ++index_;
+        SOMAREL_TRY(skip_string_body());
+        break;
+      case '[':
+      case '{':
+        ++index_;
+        open += static_cast<char>(b);
+        opened = true;
+        break;
+      default: {
+        if (b != '-' && !is_digit(b)) return peek_error("expected value");
+        // A skipped number is checked for form only, never for range.
+        if (b == '-') ++index_;
+        int c = index_ < text_.size() ? text_[index_] : 0;
+        if (c == '0') {
+          ++index_;
+          if (index_ < text_.size() && is_digit(text_[index_])) {
+            return peek_error("invalid number");
+          }
+        } else if (c >= '1' && c <= '9') {
+          while (index_ < text_.size() && is_digit(text_[index_])) ++index_;
+        } else {
+          if (index_ < text_.size()) ++index_;
+          return error("invalid number");
+        }
+        if (index_ < text_.size() && text_[index_] == '.') {
+          ++index_;
+          std::size_t start = index_;
+          while (index_ < text_.size() && is_digit(text_[index_])) ++index_;
+          if (index_ == start) return peek_error("invalid number");
+        }
+        if (index_ < text_.size() && (text_[index_] == 'e' || text_[index_] == 'E')) {
+          ++index_;
+          if (index_ < text_.size() && (text_[index_] == '+' || text_[index_] == '-')) {
+            ++index_;
+          }
+          if (index_ >= text_.size()) return error("invalid number");
+          if (!is_digit(text_[index_++])) return error("invalid number");
+          while (index_ < text_.size() && is_digit(text_[index_])) ++index_;
+        }
+      }
+    }
+    if (open.empty()) return ok_status();
+    bool accept_comma = !opened;
+    char frame = open.back();
+    for (;;) {
+      b = peek_byte();
+      if (b == ',' && accept_comma) {
+        ++index_;
+        break;
+      }
+      bool closes = (b == ']' && frame == '[') || (b == '}' && frame == '{');
+      if (!closes) {
+        if (b == -1) {
+          return peek_error(frame == '[' ? "EOF while parsing a list"
+                                         : "EOF while parsing an object");
+        }
+        if (accept_comma) {
+          return peek_error(frame == '[' ? "expected `,` or `]`"
+                                         : "expected `,` or `}`");
+        }
+        break;
+      }
+      ++index_;
+      open.pop_back();
+      if (open.empty()) return ok_status();
+      frame = open.back();
+      accept_comma = true;
+    }
+    if (frame == '{') {
+      b = peek_byte();
+      if (b == -1) return peek_error("EOF while parsing an object");
+      if (b != '"') return peek_error("key must be a string");
+      ++index_;
+      SOMAREL_TRY(skip_string_body());
+      b = peek_byte();
+      if (b == -1) return peek_error("EOF while parsing an object");
+      if (b != ':') return peek_error("expected `:`");
+      ++index_;
+    }
+  }
+}
+
+Result<Value> Reader::read_value() {
+  int b = peek_byte();
+  switch (b) {
+    case -1:
+      return peek_error("EOF while parsing a value");
+    case 'n':
+      ++index_;
+      SOMAREL_TRY(parse_ident("ull"));
+      return Value(nullptr);
+    case 't':
+    case 'f': {
+      Result<bool> v = read_bool();
+      if (!v.ok()) return std::move(v).take_error();
+      return Value(*v);
+    }
+    case '"': {
+      Result<std::string> s = read_string();
+      if (!s.ok()) return std::move(s).take_error();
+      return Value(std::move(*s));
+    }
+    case '[': {
+      SOMAREL_TRY(begin_array("any valid JSON value"));
+      Value array = Value::array();
+      Cursor cursor;
+      for (;;) {
+        Result<bool> more = next_element(cursor);
+        if (!more.ok()) return std::move(more).take_error();
+        if (!*more) break;
+        Result<Value> element = read_value();
+        if (!element.ok()) return element;
+        array.push_back(std::move(*element));
+      }
+      SOMAREL_TRY(end_array());
+      return array;
+    }
+    case '{': {
+      SOMAREL_TRY(begin_object("any valid JSON value"));
+      Value object = Value::object();
+      Cursor cursor;
+      for (;;) {
+        Result<std::optional<std::string>> key = next_key(cursor);
+        if (!key.ok()) return std::move(key).take_error();
+        if (!key->has_value()) break;
+        SOMAREL_TRY(begin_value());
+        Result<Value> member = read_value();
+        if (!member.ok()) return member;
+        object[**key] = std::move(*member);  // a later key replaces
+      }
+      SOMAREL_TRY(end_object());
+      return object;
+    }
+    default: {
+      if (b != '-' && !is_digit(b)) return peek_error("expected value");
+      Result<Number> n = read_number("any valid JSON value");
+      if (!n.ok()) return std::move(n).take_error();
+      return value_of(*n);
+    }
+  }
+}
+
+Status Reader::finish() {
+  if (peek_byte() != -1) return peek_error("trailing characters");
+  return ok_status();
+}
+
+Result<Value> parse(std::string_view text) {
+  return read_whole<Value>(text, [](Reader& r) { return r.read_value(); });
+}
+
+}  // namespace somarel::json
+
+#undef SOMAREL_TRY
