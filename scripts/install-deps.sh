@@ -34,3 +34,10 @@ if [ "${#missing[@]}" -gt 0 ]; then
   $SUDO apt-get update -qq
   $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
+
+# The hosted-database peer used by the tests and by `make run` (Node, with
+# the PostgreSQL client from npm, pinned by its lock file).
+HERE="$(cd "$(dirname "$0")/.." && pwd)"
+if [ -f "$HERE/tests/hosted-peer/package-lock.json" ]; then
+  npm ci --prefix "$HERE/tests/hosted-peer" --no-audit --no-fund --loglevel=error
+fi

@@ -1,0 +1,87 @@
+#include "plugins/supabase/debug_form.h"
+
+#include <cstdio>
+
+namespace somarel::supabase {
+namespace {
+
+// A text in double quotes with the debug escapes: \" \\ \n \r \t \0, and
+// \u{..} for the other control characters.
+void append_quoted(std::string& out, const std::string& text) {
+  out += '"';
+  for (char ch : text) {
+    auto c = static_cast<unsigned char>(ch);
+    switch (ch) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      case '\0': out += "\\0"; break;
+      default:
+        if (c < 0x20 || c == 0x7F) {
+          char buf[12];
+          std::snprintf(buf, sizeof buf, "\\u{%x}", c);
+          out += buf;
+        } else {
+          out += ch;
+        }
+    }
+  }
+  out += '"';
+}
+
+void append_value(std::string& out, const json::Value& v, const std::string& indent);
+
+// The entries of a container in braces or brackets, one per line.
+void append_entries(std::string& out, const json::Value& v, const std::string& indent,
+                    char open, char close) {
+  out += open;
+  if (v.empty()) {
+    out += close;
+    return;
+  }
+  out += '\n';
+  std::string inner = indent + "    ";
+  for (auto it = v.begin(); it != v.end(); ++it) {
+    out += inner;
+    if (v.is_object()) {
+      append_quoted(out, it.key());
+      out += ": ";
+    }
+    append_value(out, *it, inner);
+    out += ",\n";
+  }
+  out += indent;
+  out += close;
+}
+
+void append_value(std::string& out, const json::Value& v, const std::string& indent) {
+  if (v.is_null()) {
+    out += "Null";
+  } else if (v.is_boolean()) {
+    out += v.get<bool>() ? "Bool(true)" : "Bool(false)";
+  } else if (v.is_number()) {
+    out += "Number(" + json::write(v) + ")";
+  } else if (v.is_string()) {
+    out += "String(";
+    append_quoted(out, v.get<std::string>());
+    out += ")";
+  } else if (v.is_array()) {
+    out += "Array ";
+    append_entries(out, v, indent, '[', ']');
+  } else {
+    out += "Object ";
+    append_entries(out, v, indent, '{', '}');
+  }
+}
+
+}  // namespace
+
+std::string debug_form(const json::Value& fields) {
+  std::string out;
+  append_entries(out, fields, "", '{', '}');
+  return out;
+}
+
+}  // namespace somarel::supabase

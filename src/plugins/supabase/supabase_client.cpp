@@ -1,0 +1,60 @@
+#include "plugins/supabase/supabase_client.h"
+
+#include "plugins/supabase/answer_parse.h"
+#include "plugins/supabase/request_frame.h"
+#include "plugins/supabase/supabase_error.h"
+
+namespace somarel::supabase {
+
+Result<std::shared_ptr<SupabaseClient>> make_supabase_client(std::string base_url,
+                                                             std::string anon_key,
+                                                             std::string service_key) {
+  auto http = make_http_client(kRequestTimeoutSeconds);
+  if (!http.ok()) return fail(http.error());
+  auto client = std::make_shared<SupabaseClient>();
+  client->anon_key = std::move(anon_key);
+  client->service_key = std::move(service_key);
+  client->base_url = std::move(base_url);
+  client->http_client = std::move(http.value());
+  return client;
+}
+
+Result<HttpAnswer> send_rest(const SupabaseClient& client, Method method,
+                             const std::string& path_and_query, bool use_service_key,
+                             const std::optional<std::string>& prefer, const std::string& body) {
+  HttpRequest request;
+  request.method = method;
+  request.url = client.base_url + path_and_query;
+  request.headers = rest_headers(client, use_service_key);
+  if (method != Method::Get) {
+    if (prefer) with_prefer_header(request, *prefer);
+    request.body = body;
+  }
+  for (const auto& header : request.headers) {
+    if (!header_value_ok(header.second)) return http_error("builder error");
+  }
+  if (!client.http_client) return http_error("builder error");
+  auto answer = http_send(*client.http_client, request);
+  if (!answer.ok()) return http_error(answer.error());
+  return std::move(answer.value());
+}
+
+Result<json::Value> judge_rows(const HttpAnswer& answer) {
+  if (!is_success(answer.status)) return api_status_error(answer);
+  if (!answer.body_complete) return http_error(kDecodingError);
+  std::optional<json::Value> rows = parse_answer(answer.body);
+  if (!rows || !rows->is_array()) return http_error(kDecodingError);
+  return std::move(*rows);
+}
+
+json::Value first_or_null(const json::Value& rows) {
+  if (!rows.is_array() || rows.empty()) return nullptr;
+  return rows.front();
+}
+
+Status judge_write(const HttpAnswer& answer) {
+  if (!is_success(answer.status)) return api_status_error(answer);
+  return ok_status();
+}
+
+}  // namespace somarel::supabase
