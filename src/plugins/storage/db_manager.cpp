@@ -1,0 +1,92 @@
+#include "plugins/storage/db_manager.h"
+
+#include <string>
+#include <string_view>
+#include <system_error>
+
+#include "log/logger.h"
+#include "plugins/storage/sqlite_statement.h"
+#include "plugins/storage/utf8_check.h"
+
+namespace somarel::storage {
+
+const char* const kSchemaScript =
+    "PRAGMA journal_mode=WAL;\n"
+    "PRAGMA synchronous=NORMAL;\n"
+    "PRAGMA foreign_keys=ON;\n"
+    "PRAGMA busy_timeout=5000;\n"
+    "CREATE TABLE IF NOT EXISTS fechamentos (\n"
+    "    id INTEGER PRIMARY KEY AUTOINCREMENT,\n"
+    "    uuid TEXT NOT NULL UNIQUE,\n"
+    "    loja TEXT NOT NULL,\n"
+    "    data TEXT NOT NULL,\n"
+    "    operador TEXT NOT NULL DEFAULT '',\n"
+    "    turno TEXT NOT NULL DEFAULT '',\n"
+    "    saldo_troco REAL NOT NULL DEFAULT 0,\n"
+    "    saldo_esperado REAL NOT NULL DEFAULT 0,\n"
+    "    fechamento REAL NOT NULL DEFAULT 0,\n"
+    "    tabelas_json TEXT NOT NULL DEFAULT '{}',\n"
+    "    cartoes_json TEXT NOT NULL DEFAULT '{}',\n"
+    "    sync_status TEXT NOT NULL DEFAULT 'local',\n"
+    "    criado_em TEXT NOT NULL DEFAULT (datetime('now')),\n"
+    "    atualizado_em TEXT NOT NULL DEFAULT (datetime('now')),\n"
+    "    UNIQUE(loja, data, operador, turno)\n"
+    ");\n"
+    "CREATE INDEX IF NOT EXISTS idx_fechamentos_lookup ON fechamentos(loja, data, operador, turno);\n"
+    "CREATE INDEX IF NOT EXISTS idx_fechamentos_data ON fechamentos(data);\n";
+
+namespace {
+
+constexpr std::string_view kLogTarget = "somarel::plugins::storage";
+
+// Runs each statement of `script` in turn, each in its own automatic
+// transaction; a statement that yields rows is stepped once.
+Status run_script(sqlite3* connection, std::string_view script) {
+  while (true) {
+    std::string_view tail;
+    auto statement = Statement::prepare(connection, script, &tail);
+    if (!statement.ok()) return std::move(statement).take_error();
+    if (statement->empty()) return ok_status();
+    auto stepped = statement->step();
+    if (!stepped.ok()) return std::move(stepped).take_error();
+    script = tail;
+  }
+}
+
+}  // namespace
+
+DbManager::~DbManager() { sqlite3_close_v2(connection); }
+
+Result<std::shared_ptr<DbManager>> open_store(const std::filesystem::path& data_dir) {
+  std::error_code ec;
+  std::filesystem::create_directories(data_dir, ec);
+  if (ec) {
+    return sqlite_error("unable to create data folder " + data_dir.string() + ": " + ec.message());
+  }
+  const std::filesystem::path file = data_dir / "fechamento.db";
+  const std::string path = file.string();
+  if (path.find('\0') != std::string::npos || utf8_error(path)) {
+    return sqlite_error("invalid database path: not UTF-8 text without NUL characters");
+  }
+
+  auto db = std::make_shared<DbManager>();
+  const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI |
+                    SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_EXRESCODE;
+  int rc = sqlite3_open_v2(path.c_str(), &db->connection, flags, nullptr);
+  if (rc != SQLITE_OK) {
+    // The handle, when there is one, carries the message; the DbManager
+    // closes it.
+    if (db->connection == nullptr) return sqlite_error(sqlite3_errstr(rc));
+    return connection_error(db->connection);
+  }
+  if (sqlite3_busy_timeout(db->connection, 5000) != SQLITE_OK) {
+    return connection_error(db->connection);
+  }
+  if (auto script = run_script(db->connection, kSchemaScript); !script.ok()) {
+    return std::move(script).take_error();
+  }
+  log::info(kLogTarget, "SQLite ready: " + path);
+  return db;
+}
+
+}  // namespace somarel::storage

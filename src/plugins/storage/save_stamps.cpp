@@ -1,0 +1,71 @@
+#include "plugins/storage/save_stamps.h"
+
+#include <sys/random.h>
+
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+#include <random>
+
+namespace somarel::storage {
+namespace {
+
+// 16 bytes from the kernel's generator; std::random_device when the call
+// is unavailable. No generator state is kept, so forked processes never
+// repeat each other's uuids.
+void random_bytes(unsigned char (&out)[16]) {
+  size_t got = 0;
+  while (got < sizeof out) {
+    ssize_t n = getrandom(out + got, sizeof out - got, 0);
+    if (n <= 0) break;
+    got += static_cast<size_t>(n);
+  }
+  if (got == sizeof out) return;
+  std::random_device device;
+  for (size_t i = 0; i < sizeof out; i += 4) {
+    unsigned int word = device();
+    for (size_t k = 0; k < 4; ++k) out[i + k] = static_cast<unsigned char>(word >> (8 * k));
+  }
+}
+
+}  // namespace
+
+std::string new_uuid_v4() {
+  unsigned char b[16];
+  random_bytes(b);
+  b[6] = static_cast<unsigned char>((b[6] & 0x0F) | 0x40);  // version 4
+  b[8] = static_cast<unsigned char>((b[8] & 0x3F) | 0x80);  // RFC 4122 variant
+  static const char digits[] = "0123456789abcdef";
+  std::string text;
+  text.reserve(36);
+  for (int i = 0; i < 16; ++i) {
+    if (i == 4 || i == 6 || i == 8 || i == 10) text += '-';
+    text += digits[b[i] >> 4];
+    text += digits[b[i] & 0x0F];
+  }
+  return text;
+}
+
+std::string utc_update_time(int64_t millis_since_epoch) {
+  int64_t seconds = millis_since_epoch / 1000;
+  int64_t millis = millis_since_epoch % 1000;
+  if (millis < 0) {  // before 1970: keep the fraction positive
+    millis += 1000;
+    seconds -= 1;
+  }
+  std::time_t t = static_cast<std::time_t>(seconds);
+  std::tm parts{};
+  gmtime_r(&t, &parts);
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", parts.tm_year + 1900,
+                parts.tm_mon + 1, parts.tm_mday, parts.tm_hour, parts.tm_min, parts.tm_sec,
+                static_cast<int>(millis));
+  return buf;
+}
+
+std::string utc_update_time_now() {
+  auto since = std::chrono::system_clock::now().time_since_epoch();
+  return utc_update_time(std::chrono::duration_cast<std::chrono::milliseconds>(since).count());
+}
+
+}  // namespace somarel::storage

@@ -1,0 +1,173 @@
+// Reliability on a real file: a saving process killed in the middle of a
+// burst loses no answered save and leaves a sound file; a second process on
+// the same data folder waits for the busy timeout, answers "database is
+// locked", and loses nothing.
+//
+// Children are forked before the parent opens any connection of its own, so
+// no SQLite handle or lock state ever crosses a fork.
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <map>
+#include <random>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "plugins/storage/read_closings.h"
+#include "plugins/storage/save_closing.h"
+#include "store_fixture.h"
+
+namespace somarel::storage {
+namespace {
+
+using testing::page_estado;
+using testing::RawDb;
+using testing::TempDir;
+
+void write_all(int fd, const std::string& text) {
+  size_t done = 0;
+  while (done < text.size()) {
+    ssize_t n = write(fd, text.data() + done, text.size() - done);
+    if (n <= 0) _exit(3);
+    done += static_cast<size_t>(n);
+  }
+}
+
+// The child: saves in a loop and reports each answered save as one line
+// "uuid fechamento". Each operator is saved twice (insert, then update of
+// the same uuid with a larger amount). Bounded; normally killed long before.
+[[noreturn]] void save_in_a_loop(const std::filesystem::path& data_dir, int round, int report_fd) {
+  auto db = open_store(data_dir);
+  if (!db.ok()) _exit(2);
+  for (int i = 0; i < 20000; ++i) {
+    const std::string key = std::to_string(round) + "-" + std::to_string(i / 2);
+    json::Value estado = page_estado("uuid-" + key, "op-" + key);
+    estado["fechamento"] = i;
+    auto saved = salvar_fechamento(**db, estado);
+    if (!saved.ok()) _exit(4);
+    // One short write per answer: a pipe never splits it.
+    write_all(report_fd, saved->uuid + " " + std::to_string(i) + "\n");
+  }
+  _exit(0);
+}
+
+TEST(StorageDurability, KilledMidBurstKeepsEveryAnsweredSaveAndASoundFile) {
+  TempDir dir;
+  std::mt19937 random(std::random_device{}());
+  std::map<std::string, int> answered;  // uuid -> last answered amount
+  for (int round = 0; round < 6; ++round) {
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      close(fds[0]);
+      save_in_a_loop(dir.path(), round, fds[1]);
+    }
+    close(fds[1]);
+    FILE* reports = fdopen(fds[0], "r");
+    ASSERT_NE(reports, nullptr);
+    const int kill_after = std::uniform_int_distribution<int>(5, 300)(random);
+    char line[256];
+    int seen = 0;
+    bool killed = false;
+    while (std::fgets(line, sizeof line, reports) != nullptr) {
+      char uuid[128];
+      int amount = 0;
+      ASSERT_EQ(std::sscanf(line, "%127s %d", uuid, &amount), 2) << line;
+      answered[uuid] = amount;
+      if (!killed && ++seen == kill_after) {
+        // Land somewhere inside one of the next saves.
+        usleep(std::uniform_int_distribution<useconds_t>(0, 3000)(random));
+        kill(child, SIGKILL);
+        killed = true;  // keep reading: lines already in the pipe were answered
+      }
+    }
+    std::fclose(reports);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "child status " << status;
+
+    // Reopen as the next start would, then check the file and every answer.
+    auto db = open_store(dir.path());
+    ASSERT_TRUE(db.ok()) << db.error();
+    RawDb raw(dir.path() / "fechamento.db");
+    EXPECT_EQ(raw.scalar("PRAGMA integrity_check"), "ok");
+    for (const auto& [uuid, amount] : answered) {
+      const std::string stored =
+          raw.scalar("SELECT CAST(fechamento AS INTEGER) FROM fechamentos WHERE uuid = '" + uuid + "'");
+      ASSERT_NE(stored, "<none>") << "answered save lost: " << uuid;
+      // The row may be newer than its last answer (saved, killed before
+      // reporting), never older.
+      EXPECT_GE(std::stoi(stored), amount) << uuid;
+    }
+  }
+  EXPECT_GT(answered.size(), 6u);
+}
+
+TEST(StorageTwoProcesses, SecondCopyWaitsThenAnswersLockedAndLosesNothing) {
+  TempDir dir;
+  int to_parent[2], to_child[2];
+  ASSERT_EQ(pipe(to_parent), 0);
+  ASSERT_EQ(pipe(to_child), 0);
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // The first copy of the program: saves, then keeps a write transaction
+    // open until told to commit.
+    close(to_parent[0]);
+    close(to_child[1]);
+    {
+      auto db = open_store(dir.path());
+      if (!db.ok() || !salvar_fechamento(**db, page_estado("first", "op1")).ok()) _exit(2);
+      RawDb holder(dir.path() / "fechamento.db");
+      if (!holder.exec("BEGIN IMMEDIATE").empty()) _exit(3);
+      if (!holder.exec("UPDATE fechamentos SET fechamento = 77 WHERE uuid = 'first'").empty()) _exit(4);
+      write_all(to_parent[1], "L");
+      char go = 0;
+      if (read(to_child[0], &go, 1) != 1) _exit(5);
+      if (!holder.exec("COMMIT").empty()) _exit(6);
+    }
+    _exit(0);
+  }
+  close(to_parent[1]);
+  close(to_child[0]);
+  char ready = 0;
+  ASSERT_EQ(read(to_parent[0], &ready, 1), 1);
+
+  {
+    // The second copy starts while the first holds the write lock.
+    auto db = open_store(dir.path());
+    ASSERT_TRUE(db.ok()) << db.error();
+    auto blocked = salvar_fechamento(**db, page_estado("second", "op2"));
+    ASSERT_FALSE(blocked.ok());
+    EXPECT_EQ(blocked.error(), "SQLite error: database is locked");
+    // Readers are not blocked by the writer in write-ahead-log mode.
+    auto listed = listar_fechamentos(**db, "Lumeira", 50);
+    ASSERT_TRUE(listed.ok()) << listed.error();
+    EXPECT_EQ(listed->size(), 1u);
+
+    write_all(to_child[1], "G");
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "child status " << status;
+
+    // The first copy's committed change is there, and the refused save
+    // goes through once the lock is free.
+    auto retried = salvar_fechamento(**db, page_estado("second", "op2"));
+    ASSERT_TRUE(retried.ok()) << retried.error();
+  }
+  close(to_parent[0]);
+  close(to_child[1]);
+  RawDb raw(dir.path() / "fechamento.db");
+  EXPECT_EQ(raw.scalar("PRAGMA integrity_check"), "ok");
+  EXPECT_EQ(raw.scalar("SELECT group_concat(uuid || '=' || CAST(fechamento AS INTEGER), ',') FROM "
+                       "(SELECT * FROM fechamentos ORDER BY id)"),
+            "first=77,second=250");
+}
+
+}  // namespace
+}  // namespace somarel::storage
