@@ -10,23 +10,36 @@ namespace somarel::storage {
 
 namespace {
 
-json::Value optional_value(const std::optional<double>& v) {
-  return v ? json::Value(*v) : json::Value(nullptr);
+void append_optional(std::string& out, const std::optional<double>& v) {
+  if (v) json::append_double(out, *v);
+  else out += "null";
 }
 
-json::Value optional_value(const std::optional<std::string>& v) {
-  return v ? json::Value(*v) : json::Value(nullptr);
+void append_optional(std::string& out, const std::optional<std::string>& v) {
+  if (v) json::append_string(out, *v);
+  else out += "null";
 }
 
-std::string row_text(const TableRow& row) {
-  json::ObjectWriter out;
-  out.member("retirada", optional_value(row.retirada))
-      .member("valor", optional_value(row.valor))
-      .member("descricao", optional_value(row.descricao))
-      .member("motivo", optional_value(row.motivo))
-      .member("cliente", optional_value(row.cliente));
-  for (const auto& [key, value] : row.extra) out.member(key, value);
-  return out.finish();
+// Appends one row: the five named fields (null when absent), then extra.
+// Written straight into the list's text: rows are the bulk of every save.
+void append_row(std::string& out, const TableRow& row) {
+  out += "{\"retirada\":";
+  append_optional(out, row.retirada);
+  out += ",\"valor\":";
+  append_optional(out, row.valor);
+  out += ",\"descricao\":";
+  append_optional(out, row.descricao);
+  out += ",\"motivo\":";
+  append_optional(out, row.motivo);
+  out += ",\"cliente\":";
+  append_optional(out, row.cliente);
+  for (const auto& [key, value] : row.extra) {
+    out += ',';
+    json::append_string(out, key);
+    out += ':';
+    json::write_to(out, value);
+  }
+  out += '}';
 }
 
 // A row is an object only; its five named fields take a number or a text
@@ -69,9 +82,10 @@ Result<std::vector<TableRow>> read_table_rows(json::Reader& reader) {
 void write_table_rows(json::ObjectWriter& out, std::string_view key,
                       const std::vector<TableRow>& rows) {
   std::string list = "[";
+  list.reserve(2 + rows.size() * 96);
   for (std::size_t i = 0; i < rows.size(); ++i) {
     if (i) list += ',';
-    list += row_text(rows[i]);
+    append_row(list, rows[i]);
   }
   list += ']';
   out.member_raw(key, list);
