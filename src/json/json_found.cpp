@@ -73,8 +73,10 @@ std::string found_float(double value) {
   return "floating point `" + short_double(value) + "`";
 }
 
-std::string found_string(std::string_view text) {
-  std::string out = "string \"";
+std::string found_string(std::string_view text) { return "string " + debug_quoted(text); }
+
+std::string debug_quoted(std::string_view text) {
+  std::string out = "\"";
   std::size_t i = 0;
   while (i < text.size()) {
     char32_t cp;

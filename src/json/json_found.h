@@ -25,6 +25,11 @@ std::string found_unsigned(std::uint64_t value);
 std::string found_float(double value);         // floating point `12.0`
 std::string found_string(std::string_view text);  // string "a\"b"
 
+// A text between double quotes as a debug form shows it: \" \\ \n \r \t \0
+// escaped, other control and invisible characters as \u{..}, bytes that are
+// no UTF-8 as \x... Used by the found-value texts and by log lines.
+std::string debug_quoted(std::string_view text);
+
 // The short form of a double in found texts: shortest round-trip digits,
 // positional for 1e-5 <= |x| < 1e16 with ".0" on whole numbers, otherwise
 // exponent form without a plus sign (1e16, 1.5e-6); NaN, inf, -inf.

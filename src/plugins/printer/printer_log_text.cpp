@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "json/json_found.h"
 #include "plugins/escpos/utf8_text.h"
 
 namespace somarel::printer {
@@ -32,30 +33,7 @@ std::string plain_decimal(double x) {
   return std::string(digits, written.ptr);
 }
 
-std::string quoted_form(std::string_view text) {
-  std::string out = "\"";
-  for (char c : text) {
-    unsigned char byte = static_cast<unsigned char>(c);
-    switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      case '\0': out += "\\0"; break;
-      default:
-        if (byte < 0x20 || byte == 0x7F) {
-          char escaped[16];
-          std::snprintf(escaped, sizeof escaped, "\\u{%x}", byte);
-          out += escaped;
-        } else {
-          out += c;
-        }
-    }
-  }
-  out += '"';
-  return out;
-}
+std::string quoted_form(std::string_view text) { return json::debug_quoted(text); }
 
 void write_to_stderr(std::string_view line) {
   std::fflush(stderr);  // keep the order with lines the logger buffered

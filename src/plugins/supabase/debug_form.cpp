@@ -2,34 +2,10 @@
 
 #include <cstdio>
 
+#include "json/json_found.h"
+
 namespace somarel::supabase {
 namespace {
-
-// A text in double quotes with the debug escapes: \" \\ \n \r \t \0, and
-// \u{..} for the other control characters.
-void append_quoted(std::string& out, const std::string& text) {
-  out += '"';
-  for (char ch : text) {
-    auto c = static_cast<unsigned char>(ch);
-    switch (ch) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      case '\0': out += "\\0"; break;
-      default:
-        if (c < 0x20 || c == 0x7F) {
-          char buf[12];
-          std::snprintf(buf, sizeof buf, "\\u{%x}", c);
-          out += buf;
-        } else {
-          out += ch;
-        }
-    }
-  }
-  out += '"';
-}
 
 void append_value(std::string& out, const json::Value& v, const std::string& indent);
 
@@ -46,7 +22,7 @@ void append_entries(std::string& out, const json::Value& v, const std::string& i
   for (auto it = v.begin(); it != v.end(); ++it) {
     out += inner;
     if (v.is_object()) {
-      append_quoted(out, it.key());
+      out += json::debug_quoted(it.key());
       out += ": ";
     }
     append_value(out, *it, inner);
@@ -65,7 +41,7 @@ void append_value(std::string& out, const json::Value& v, const std::string& ind
     out += "Number(" + json::write(v) + ")";
   } else if (v.is_string()) {
     out += "String(";
-    append_quoted(out, v.get<std::string>());
+    out += json::debug_quoted(v.get<std::string>());
     out += ")";
   } else if (v.is_array()) {
     out += "Array ";
