@@ -1,0 +1,169 @@
+// The past-closing editor and its correction save, in the program's window,
+// against the hosted-database peer on a real PostgreSQL: what the editor
+// shows, what loading a record does to the main form, and what reaches the
+// server (read back with sb_buscar_por_id_fechamento).
+import { describe, test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { startPeer, Peer, HostedApp, closingRow, waitFor } from './history-peer.mjs';
+import { KEY } from './page-app.mjs';
+
+let peerInfo, peer, app, record;
+
+const DADOS = {
+  uuid: 'u-local-1', id_local: 7, sync_status: 'synced',
+  cartoes: { credito: [{ valor: '12.5' }, 37.5], debito: [], alimentacao: [], pix: [] },
+  vales: [{ nome: 'Zé <i>', valor: 20, obs: '' }],
+  despesas: [{ desc: 'Gás', obs: '', valor: 10 }],
+  sangrias: [{ hora: '10:00', retirada: 30, gerente: 'Carlos' }],
+  cancelamentos: [{ numero: '12', valor: 5, motivo: 'erro' }],
+  pixcnpj: [], receber: [], clientes: 40, frango: 3, vendas: 900,
+};
+
+before(async () => {
+  peerInfo = await startPeer();
+  peer = new Peer(peerInfo);
+  [record] = await peer.seed([closingRow({
+    data: '2026-06-11', operador: 'Op 2', turno: 'manha', saldo_troco: 100, saldo_credito: 50,
+    saldo_vales: 20, saldo_esperado: 1234.5, observacoes: '<script>window.__pwned=1</script>',
+    edited_at: '2026-06-12T10:20:30Z', edited_by: 'Helena', dados: DADOS,
+  })]);
+  app = await new HostedApp(peerInfo).start();
+  assert.equal(await app.setAdminPassword('s3nha'), true);
+});
+after(async () => { await app?.stop(); await peerInfo?.stop(); });
+
+const cells = key => app.exec(`return Array.from(document.querySelectorAll('#tbl-edit-' + arguments[0] + ' input'))
+  .map(i => i.value);`, key);
+
+// Sets one grid cell (or field) as typed text and tells the page.
+const setCell = (css, text) => app.exec(`const i = document.querySelector(arguments[0]); i.value = arguments[1];
+  i.dispatchEvent(new Event('input')); i.dispatchEvent(new Event('blur'));`, css, text);
+const cell = (key, row, col) => `#tbl-edit-${key} input[data-row="${row}"][data-col="${col}"]`;
+
+describe('past-closing editor', () => {
+  test('from a history row: the record loads into the main form and the editor shows it', async () => {
+    await app.openHistory();
+    await app.click('#consulta-tbody tr:first-child .hx-edit-btn');
+    await app.enterPassword('s3nha');
+    await waitFor(() => app.exists('#modal-edit'), 'the editor', 20000);
+    // Recalculated 50 ms after it shows.
+    await waitFor(async () => (await app.text('#edit-total-debito')) === '—', 'the first recalculation');
+
+    // Main form: key forms matched to the form's options; the record's uuid kept.
+    assert.deepEqual(await app.exec(`return [val('f-loja'), val('f-turno'), val('f-saldo-esperado'),
+      val('sys-troco'), val('f-operador'), val('f-data'), estado.uuid, estado.cartoes.credito,
+      document.getElementById('total-cartao-credito').textContent];`),
+    ['Lumeira', 'manhã', '1.234,50', '100,00', 'Op 2', '2026-06-11', record.uuid,
+      [{ valor: 12.5 }, { valor: 37.5 }], 'R$ 50,00']);
+
+    // The editor.
+    assert.deepEqual(await app.exec(`return [val('edit-loja'), val('edit-turno'), val('edit-data'),
+      val('edit-operador'), val('edit-troco'), val('edit-esperado'), val('edit-clientes'), val('edit-vendas'),
+      val('edit-obs')];`),
+    ['lumeira', 'manha', '2026-06-11', 'Op 2', 'R$ 100,00', 'R$ 1.234,50', '40', 'R$ 900,00',
+      '<script>window.__pwned=1</script>']);
+    assert.equal(await app.text('#edit-last-note'), '⚠️ Última edição: 2026-06-12 10:20 por Helena');
+    assert.deepEqual(await cells('credito'), ['R$ 12,50', 'R$ 37,50']);
+    assert.deepEqual(await cells('debito'), ['']);
+    assert.deepEqual(await cells('vales'), ['Zé <i>', 'R$ 20,00', '']);
+    assert.deepEqual(await cells('sangrias'), ['10:00', 'R$ 30,00', 'Carlos']);
+    assert.equal(await app.text('#edit-total-credito'), 'R$ 50,00');
+    assert.equal(await app.value('#edit-sld-credito'), 'R$ 50,00');
+    assert.equal(await app.text('#edit-saldo-caixa'), 'R$ 170,00');
+    assert.equal(await app.text('#edit-diferenca'), '-R$ 1.069,50');
+    assert.equal(await app.exec(`return getComputedStyle(document.getElementById('edit-diferenca-box')).backgroundColor;`),
+      'rgb(255, 235, 238)');
+    assert.equal(await app.exec(`return document.querySelectorAll('#modal-edit script, #modal-edit i').length;`), 0);
+    assert.equal(await app.exec('return window.__pwned === undefined;'), true);
+    await app.screenshot('editor.png');
+    await app.exec(`document.getElementById('modal-edit').scrollTop = 1e6;`);
+    await app.screenshot('editor-bottom.png');
+  });
+
+  test('typed amounts are read as money text and the totals follow at once; Tab keeps an empty row', async () => {
+    const first = await app.s.findElement(cell('credito', 0, 0));
+    await app.s.clear(first);
+    await app.s.sendKeys(first, '1.234,5' + KEY.TAB);
+    assert.equal(await app.value(cell('credito', 0, 0)), 'R$ 1.234,50');
+    assert.equal(await app.text('#edit-total-credito'), 'R$ 1.272,00');
+    assert.equal(await app.value('#edit-sld-credito'), 'R$ 1.272,00');
+    // Passing through the empty debit cell makes it R$ 0,00 and keeps the row.
+    await app.exec(`document.querySelector(arguments[0]).focus();`, cell('debito', 0, 0));
+    await app.exec(`document.querySelector(arguments[0]).blur();`, cell('debito', 0, 0));
+    assert.equal(await app.value(cell('debito', 0, 0)), 'R$ 0,00');
+    assert.deepEqual(await app.exec('return readEditTables().debito;'), [[0]]);
+    assert.equal(await app.text('#edit-total-debito'), '—');
+    // "+ Linha" appends an empty row, which the save leaves out.
+    await app.click('.hx-edit-section:has(#tbl-edit-receber) .hx-edit-add');
+    assert.deepEqual(await cells('receber'), ['', '', '', '']);
+    assert.deepEqual(await app.exec('return readEditTables().receber;'), []);
+  });
+
+  test('save: a failure keeps the editor, the retry reaches the server with the rebuilt record', async () => {
+    // Troco 100, one credit of 50, a staff advance of 20, a withdrawal of 30,
+    // an expense of 10, a cancellation of 5, expected 160.
+    await setCell('#edit-troco', '100');
+    await setCell(cell('credito', 0, 0), '50');
+    // Emptying a cell and leaving it shows R$ 0,00: the row stays.
+    await setCell(cell('credito', 1, 0), '');
+    assert.equal(await app.value(cell('credito', 1, 0)), 'R$ 0,00');
+    await setCell('#edit-esperado', '160');
+    await setCell('#edit-data', '2026-06-13');
+    await setCell('#edit-clientes', '12.7');
+    await setCell('#edit-obs', '');
+    assert.equal(await app.text('#edit-diferenca'), 'R$ 5,00');
+    assert.equal(await app.exec(`return getComputedStyle(document.getElementById('edit-diferenca-box')).backgroundColor;`),
+      'rgb(255, 243, 224)');
+    const local = await app.exec(`return buildClosingUpdates(_editingRecord, readEditTables(), 'x');`);
+    assert.equal(local.id_fechamento, 'lumeira_2026-06-13_Op 2', 'built from the fields as they stand');
+
+    const before = app.messageBoxes().length;
+    await peer.next({ status: 500, body: '{"message":"falhou"}', content_type: 'application/json' });
+    await app.click('#edit-save-btn');
+    let boxes = await app.messagesUntil(before + 1);
+    assert.match(boxes[before], /^Erro ao salvar: API error: HTTP 500: /);
+    assert.equal(await app.exists('#modal-edit'), true);
+
+    const startedAt = Date.now();
+    await app.click('#edit-save-btn');
+    boxes = await app.messagesUntil(before + 2);
+    assert.equal(boxes[before + 1], '✅ Atualizado com sucesso!');
+    assert.equal(await app.exists('#modal-edit'), false);
+
+    const back = await app.invoke('sb_buscar_por_id_fechamento', { idFechamento: record.id_fechamento });
+    assert.equal(back.ok, true);
+    const row = back.value;
+    assert.equal(row.id, record.id, 'the row as it was loaded');
+    assert.equal(row.id_fechamento, record.id_fechamento);
+    assert.equal(row.data, '2026-06-13');
+    for (const [key, want] of Object.entries({
+      diferenca: 5, fechamento_dinheiro: 135, fechamento_cartoes: 50, fechamento_areceber: 0,
+      saldo_vales: 20, saldo_credito: 50, total_sangrias: 30, total_despesas: 10, total_cancelamentos: 5,
+      saldo_troco: 100, saldo_esperado: 160, clientes: 12, frango: 3,
+    })) assert.equal(Number(row[key]), want, key);
+    assert.equal(row.observacoes, '');
+    assert.equal(row.edited_by, 'Op 2', 'the loaded draft\'s operator');
+    assert.ok(Math.abs(Date.parse(row.edited_at) - startedAt) < 120000, 'edited_at is the save time');
+    assert.equal(row.cartoes_credito, null, 'card lists reach the row only inside dados');
+    const d = row.dados;
+    assert.deepEqual([d.fd, d.fr, d.fc, d.fechamento, d.data, d.observacoes], [30, 20, 50, 135, '2026-06-13', '']);
+    assert.deepEqual([d.uuid, d.id_local, d.sync_status], ['u-local-1', 7, 'synced']);
+    assert.deepEqual(d.cartoes, { credito: [50, 0], debito: [0], alimentacao: [], pix: [] });
+    assert.deepEqual(d.vales, [{ nome: 'Zé <i>', valor: 20, obs: '' }]);
+    assert.deepEqual(d.sangrias, [{ hora: '10:00', retirada: 30, gerente: 'Carlos' }]);
+    assert.deepEqual(d.cancelamentos, [{ numero: '12', valor: 5, motivo: 'erro' }]);
+    assert.equal(d.clientes, 12);
+  });
+
+  test('a record without a known shop or shift; its key made from shop, date and operator', async () => {
+    await app.exec(`abrirEditaFechamento({ loja: 'Centro', turno: 'noite', data: '2026-06-01', operador: 'Op 2' });`);
+    await waitFor(() => app.exists('#modal-edit'), 'the editor');
+    assert.deepEqual(await app.exec(`return [document.getElementById('f-loja').selectedIndex,
+      document.getElementById('f-turno').selectedIndex, estado.loja, estado.turno, typeof estado.uuid,
+      val('edit-loja'), val('edit-turno'), _editingRecord.id_fechamento, correctionKey({ loja: 'lumeira',
+      data: '2026-06-11', operador: 'Op 2' }), correctionKey({ loja: 'lumeira', data: '', operador: 'x' })];`),
+    [-1, -1, 'Centro', 'noite', 'string', 'ortelha', 'manha', 'centro_2026-06-01_op_2', 'lumeira_2026-06-11_op_2', null]);
+    await app.click('#modal-edit .hx-close-btn');
+    assert.equal(await app.exists('#modal-edit'), false);
+  });
+});
