@@ -22,7 +22,7 @@ describe('layout', () => {
       sendClass: document.getElementById('btn-enviar').className };`);
     // The badge shows from the first recompute on, which the start runs.
     assert.deepEqual(s, { title: 'Somarel — O Vellamor', header: 'id', badge: 'inline', turno: '—', loja: 'Lumeira',
-      lang: 'pt-BR', readonlyTab: [-1, -1], sendClass: 'btn btn-danger' });
+      lang: 'pt-BR', readonlyTab: [-1, -1], sendClass: 'btn' });
   });
 
   test('a filled form, photographed', async () => {

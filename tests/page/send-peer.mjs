@@ -1,0 +1,144 @@
+// The page in the real window pointed at the hosted-database peer
+// (tests/hosted-peer on a real PostgreSQL), for the send and stored-closing
+// tests.
+import { spawn } from 'node:child_process';
+import path from 'node:path';
+import readline from 'node:readline';
+import { App, SOURCE_DIR, waitFor } from './page-app.mjs';
+import * as harness from '../window/harness.mjs';
+
+/* startPeer(): the peer as a child process; -> { base_url, anon_key,
+** service_key, stop(), rows(table), next(shape), reset() }. */
+export async function startPeer() {
+  const script = path.join(SOURCE_DIR, 'tests', 'hosted-peer', 'start.sh');
+  const child = spawn(script, ['--exit-on-stdin-close'], { stdio: ['pipe', 'pipe', 'inherit'] });
+  const line = await new Promise((resolve, reject) => {
+    const rl = readline.createInterface({ input: child.stdout });
+    rl.once('line', resolve);
+    child.once('exit', code => reject(new Error('peer exited with ' + code)));
+  });
+  const info = JSON.parse(line);
+  const control = async (method, route, body) => {
+    const res = await fetch(info.base_url + '/__peer/' + route, {
+      method, headers: { apikey: info.service_key, 'content-type': 'application/json' },
+      body: body === undefined ? undefined : JSON.stringify(body),
+    });
+    const text = await res.text();
+    return text ? JSON.parse(text) : null;
+  };
+  return {
+    ...info,
+    installation: { base_url: info.base_url, anon_key: info.anon_key, service_key: info.service_key },
+    rows: table => control('GET', 'rows/' + table),
+    next: shape => control('POST', 'next', shape),
+    reset: () => control('POST', 'reset'),
+    stop: () => new Promise(resolve => {
+      if (child.exitCode !== null) return resolve();
+      child.once('exit', resolve);
+      child.kill('SIGTERM');
+    }),
+  };
+}
+
+/* HostedApp: App (page-app.mjs) on a program whose installation file names
+** the peer; also gives the message boxes the program showed. */
+export class HostedApp extends App {
+  constructor(dataHome, installation) {
+    super(dataHome);
+    this.installation = installation;
+  }
+
+  async start() {
+    const h = await harness.openApp({ dataHome: this.dataHome, installation: this.installation });
+    this.h = h;
+    this.s = {
+      exec: (script, ...args) => h.execute(script, args),
+      execAsync: (script, ...args) => h.executeAsync(script, args),
+      find: css => h.findElement(css),
+      click: el => h.click(el),
+      sendKeys: (el, text) => h.sendKeys(el, text),
+      screenshot: () => h.cmd('GET', '/screenshot'),
+      quit: () => h.close({ keepHome: true }),
+    };
+    await waitFor(() => this.exec('return document.readyState === "complete" && typeof estado === "object";'),
+      'the page to start');
+    return this;
+  }
+
+  messageBoxes() { return this.h.messageBoxes(); }
+  invoke(command, args) { return this.h.invoke(command, args); }
+}
+
+// A closing for the form, written straight into the draft and the fields
+// (system total 595,25; cancellations 5; expected 590,25: difference 0).
+export const SAMPLE = {
+  data: '2025-03-14', operador: 'Marina Souza', turno: 'tarde', loja: 'Lumeira',
+  sangrias: [{ hora: '10:30', retirada: 100, gerente: 'Carlos' }, { hora: '', retirada: 0, gerente: '' }],
+  despesas: [{ desc: 'Energia', obs: 'conta', valor: 45.5 }],
+  pixcnpj: [{ nome: '', valor: 20 }],
+  vales: [{ nome: 'Rui', valor: 15 }],
+  receber: [{ nome: 'Bar do Zé', valor: 30 }],
+  cancelamentos: [{ numero: '12', valor: 5, motivo: 'troco' }],
+  cartoes: { credito: [{ valor: 200 }, { valor: 50.25 }], debito: [{ valor: 80 }],
+    alimentacao: [{ valor: 40 }], pix: [{ valor: 10 }] },
+  troco: '150,00', esperado: '590,25', vendas: 1234.5, clientes: 42, frango: 7,
+  observacoes: 'linha 1\n  linha 2',
+};
+
+/* fillForm(app, closing): put a closing into the draft and the form as the
+** operator would leave it, and recompute. */
+export function fillForm(app, c = SAMPLE) {
+  return app.exec(`const c = arguments[0];
+    for (const k of ['data', 'operador', 'turno', 'loja', 'sangrias', 'despesas', 'pixcnpj', 'vales', 'receber',
+      'cancelamentos', 'cartoes', 'vendas', 'clientes', 'frango', 'observacoes']) estado[k] = c[k];
+    setVal('f-data', c.data); setVal('f-operador', c.operador); setVal('f-turno', c.turno); setVal('f-loja', c.loja);
+    setVal('sys-troco', c.troco); setVal('f-saldo-esperado', c.esperado); setVal('f-vendas', fmtNum(c.vendas));
+    setVal('f-clientes', String(c.clientes)); setVal('f-frango', String(c.frango)); setVal('f-obs', c.observacoes);
+    syncHeader(); renderAllTables(); updateTotals();`, c);
+}
+
+// Function body run in the page: the texts of a printable document
+// (arguments[0]), for assertions.
+export const READ_DOC = `
+  const doc = arguments[0];
+  const txt = el => (el ? el.textContent : null);
+  return {
+    title: doc.title,
+    header: Array.from(doc.querySelectorAll('.header > *')).map(txt),
+    titles: Array.from(doc.querySelectorAll('.section-title')).map(txt),
+    rows: Array.from(doc.querySelectorAll('.row')).map(r => {
+      const v = r.querySelector('.val');
+      return [txt(r.children[0]), txt(v), v && v.className.replace('val', '').trim()];
+    }),
+    cards: Array.from(doc.querySelectorAll('.cart-table tr')).map(tr => Array.from(tr.cells).map(txt)),
+    cardColours: Array.from(doc.querySelectorAll('.cart-table tr')).map(tr =>
+      Array.from(tr.cells).map(c => doc.defaultView.getComputedStyle(c).color)),
+    obs: txt(doc.querySelector('.obs')),
+    idLine: txt(doc.querySelector('.id-line')),
+    footer: txt(doc.querySelector('.footer')),
+    footerWeight: doc.querySelector('.footer') && doc.defaultView.getComputedStyle(doc.querySelector('.footer')).fontWeight,
+    background: doc.defaultView.getComputedStyle(doc.body).backgroundColor,
+    injected: doc.querySelectorAll('script, b, i, img').length,
+  };`;
+
+/* readPreview(app): the open preview: its buttons in order and the texts of
+** the frame's document. */
+export function readPreview(app) {
+  return app.exec(`const overlay = document.getElementById('print-preview-overlay');
+    if (!overlay) return null;
+    const frame = document.getElementById('print-iframe');
+    const read = new Function(${JSON.stringify(READ_DOC)});
+    return { overlays: document.querySelectorAll('#print-preview-overlay').length,
+      z: overlay.style.zIndex, children: Array.from(overlay.children).map(c => c.tagName === 'IFRAME' ? 'frame' : c.textContent),
+      doc: read(frame.contentDocument) };`);
+}
+
+/* readHtml(app, html): the texts of a document given as text. */
+export function readHtml(app, html) {
+  return app.exec(`const frame = document.createElement('iframe');
+    document.body.appendChild(frame);
+    frame.contentDocument.open(); frame.contentDocument.write(arguments[0]); frame.contentDocument.close();
+    const out = new Function(${JSON.stringify(READ_DOC)})(frame.contentDocument);
+    frame.remove();
+    return out;`, html);
+}

@@ -1,0 +1,170 @@
+// Sending a closing: the fill-in check, the confirmation summary, and the
+// send to the hosted-database peer (success and failure) with the local
+// saves around it.
+import { describe, test, before, after, beforeEach } from 'node:test';
+import assert from 'node:assert/strict';
+import { makeTempDir, removeDir, saveScreenshot, somarelInvoke, stopDriver, waitFor } from './page-app.mjs';
+import { HostedApp, SAMPLE, fillForm, startPeer } from './send-peer.mjs';
+
+let app, dir, peer;
+before(async () => {
+  peer = await startPeer();
+  dir = makeTempDir('page-send-');
+  app = await new HostedApp(dir, peer.installation).start();
+});
+after(async () => { await app?.stop(); stopDriver(); removeDir(dir); await peer?.stop(); });
+beforeEach(async () => {
+  await peer.reset();
+  await app.exec(`localStorage.clear(); closeConfirmModal(); document.getElementById('print-preview-overlay')?.remove();
+    estado = freshEstado(); init();`);
+});
+
+const FILL_IN = '⚠️ Preencha Operador, Turno e Loja antes de enviar.';
+const HOST = 'supabase.vellamor.com.br';
+const SUCCESS = `✅ Enviado com sucesso!\n\n📋 Tabela: fechamentos_web\n🌐 Servidor: ${HOST}\n\nAbra o Supabase Studio para verificar.`;
+const failure = message => `⚠️ Erro ao enviar para o Supabase.\n\n📋 Tabela: fechamentos_web\n🌐 Servidor: ${HOST}\n\n` +
+  `O servidor pode estar offline. Dados salvos localmente.\n\nErro: ${message}`;
+
+const confirmOpen = () => app.exec(`return document.getElementById('modal-confirm').classList.contains('open');`);
+const summaryLines = () => app.exec(`return Array.from(document.getElementById('confirm-summary').children)
+  .map(el => el.textContent);`);
+const diffColour = () => app.exec(`return getComputedStyle(document.querySelector('#confirm-summary .sum-diff b')).color;`);
+const sendButton = () => app.exec(`const b = document.getElementById('btn-enviar');
+  return { text: b.textContent, disabled: b.disabled, cls: b.className };`);
+
+/* nextMessage(action): run action and wait for the message box it shows. */
+async function nextMessage(action) {
+  const before = app.messageBoxes().length;
+  await action();
+  await waitFor(() => app.messageBoxes().length > before, 'a message box', 20000);
+  return app.messageBoxes().at(-1);
+}
+
+describe('send button and confirmation', () => {
+  test('the send button is a plain one at run time', async () => {
+    assert.deepEqual(await sendButton(), { text: '💾 Enviar Fechamento', disabled: false, cls: 'btn' });
+  });
+
+  // [what, form changes]
+  const unfilled = [
+    ['an operator of blanks', `setVal('f-operador', '   ');`],
+    ['the shift "—"', `setVal('f-turno', '');`],
+    ['a shop list without a selection', `document.getElementById('f-loja').selectedIndex = -1;`],
+  ];
+  for (const [what, change] of unfilled) {
+    test(`${what} gives the fill-in alert and no dialog`, async () => {
+      await fillForm(app);
+      await app.exec(change);
+      assert.equal(await nextMessage(() => app.click('#btn-enviar')), FILL_IN);
+      assert.equal(await confirmOpen(), false);
+      assert.equal(await nextMessage(() => app.exec('openConfirmModal();')), FILL_IN, 'the dialog checks again');
+      assert.equal(await confirmOpen(), false);
+    });
+  }
+
+  test('the summary of a filled form; the dialog closes by ✕, Cancelar and a click beside it', async () => {
+    await fillForm(app);
+    await app.click('#btn-enviar');
+    await waitFor(confirmOpen, 'the confirmation');
+    await saveScreenshot(app, 'send-confirmation.png');
+    assert.deepEqual(await summaryLines(), [
+      '📅 Data: 2025-03-14 \u00a0 👤 Operador: Marina Souza \u00a0 ⏰ Turno: tarde \u00a0 🏪 Loja: Lumeira', '',
+      '💸 Sangrias: R$ 100,00', '📝 Despesas: R$ 45,50', '💰 Vales: R$ 15,00', '👥 À Receber: R$ 30,00',
+      '🔵 PIX CNPJ: R$ 20,00', '💳 Crédito: R$ 250,25', '💳 Débito: R$ 80,00', '💳 Alimentação: R$ 40,00',
+      '❌ Cancelamentos: R$ 5,00', '👥 Clientes: 42', '🍗 Frango Assado: 7', '💰 Vendas: R$ 1.234,50',
+      '📋 Fechamento (contado): R$ 510,25', '🖥️ Total Sistema: R$ 595,25', '',
+      '🎯 Saldo Esperado (contado): R$ 590,25', '📐 Diferença: R$ 0,00', 'ID: Lumeira_2025-03-14_Marina Souza',
+    ]);
+    assert.equal(await diffColour(), 'rgb(46, 125, 50)');
+    for (const close of [`document.getElementById('confirm-close').click();`,
+      `document.getElementById('confirm-cancel').click();`,
+      `document.getElementById('modal-confirm').dispatchEvent(new MouseEvent('click', { bubbles: true }));`]) {
+      await app.exec(`openConfirmModal();`);
+      assert.equal(await confirmOpen(), true);
+      await app.exec(close);
+      assert.equal(await confirmOpen(), false, close);
+    }
+    await app.exec(`openConfirmModal(); document.querySelector('#confirm-summary').click();`);
+    assert.equal(await confirmOpen(), true, 'a click inside the box keeps it open');
+  });
+
+  // [expected balance typed, difference shown, colour]
+  const diffCases = [['590,24', 'R$ 0,01', 'rgb(230, 81, 0)'], ['590,26', 'R$ -0,01', 'rgb(192, 39, 45)']];
+  for (const [expected, shown, colour] of diffCases) {
+    test(`a difference of ${shown} shows in ${colour}, whatever the form's band`, async () => {
+      await fillForm(app, { ...SAMPLE, esperado: expected });
+      await app.exec(`openConfirmModal();`);
+      assert.equal((await summaryLines()).at(-2), '📐 Diferença: ' + shown);
+      assert.equal(await diffColour(), colour);
+    });
+  }
+
+  test('PIX card amounts count in the system total only; values stand as typed, as text', async () => {
+    await fillForm(app, { ...SAMPLE, operador: ' Zé  <b>Lú</b> ', loja: 'Ortelha',
+      cartoes: { credito: [], debito: [], alimentacao: [], pix: [{ valor: 70 }, { valor: 0.5 }] } });
+    await app.exec(`openConfirmModal();`);
+    const lines = await summaryLines();
+    assert.equal(lines.some(l => l.includes('70,5')), false);
+    assert.ok(lines.includes('🖥️ Total Sistema: R$ 285,50'), lines.join('|'));
+    assert.ok(lines[0].includes('👤 Operador: Zé  <b>Lú</b> \u00a0'), 'trimmed field, markup as text');
+    assert.equal(lines.at(-1), 'ID: Ortelha_2025-03-14_ Zé  <b>Lú</b> ', 'the draft values joined as they are');
+  });
+});
+
+describe('the send', () => {
+  const localRows = loja => somarelInvoke(app.dataFolder, 'listar_fechamentos', { loja });
+
+  test('success: saved locally, upserted, the draft marked "synced" and kept', async () => {
+    await fillForm(app);
+    await app.exec(`openConfirmModal();`);
+    const text = await nextMessage(() => app.click('#confirm-send'));
+    assert.equal(text, SUCCESS);
+    assert.equal(await confirmOpen(), false);
+    assert.deepEqual(await sendButton(), { text: '💾 Enviar Fechamento', disabled: false, cls: 'btn' });
+
+    const uuid = await app.exec('return estado.uuid;');
+    const hosted = await peer.rows('fechamentos_web');
+    assert.equal(hosted.length, 1);
+    assert.equal(hosted[0].id_fechamento, 'lumeira_2025-03-14_marina_souza');
+    const dados = typeof hosted[0].dados === 'string' ? JSON.parse(hosted[0].dados) : hosted[0].dados;
+    assert.equal(dados.uuid, uuid);
+    assert.equal(dados.sync_status, 'local', 'the record was built before the mark');
+    const local = localRows('Lumeira').filter(r => r.data === '2025-03-14' && r.operador === 'Marina Souza');
+    assert.equal(local.length, 1);
+    assert.equal(local[0].uuid, uuid);
+    assert.equal(local[0].sync_status, 'local', 'the stored row keeps "local"');
+
+    const draft = JSON.parse(await app.exec(`return localStorage.getItem('sm_v7');`));
+    assert.equal(draft.sync_status, 'synced');
+    assert.equal(draft.uuid, uuid);
+    assert.equal(await app.value('f-operador'), 'Marina Souza', 'the form keeps the closing');
+    await app.type('#sys-troco', '1');
+    assert.equal(await app.exec(`return buildEstadoForBackend().sync_status;`), 'synced', 'later edits keep the mark');
+  });
+
+  test('failure: the error text in the alert, saved locally once more, the mark unchanged', async () => {
+    await fillForm(app, { ...SAMPLE, operador: 'Paulo' });
+    await peer.next({ status: 500, body: 'boom', content_type: 'text/plain' });
+    await app.exec(`window._localSaves = 0; const saveLocal0 = nativeSaveLocal;
+      window.nativeSaveLocal = function () { window._localSaves++; return saveLocal0(); };`);
+    await app.exec(`openConfirmModal();`);
+    const text = await nextMessage(() => app.click('#confirm-send'));
+    assert.equal(text, failure('API error: HTTP 500: boom'));
+    assert.equal(await app.exec('return window._localSaves;'), 1, 'one more local save after the failure');
+    assert.equal(await app.exec('return estado.sync_status;'), 'local');
+    assert.deepEqual(await sendButton(), { text: '💾 Enviar Fechamento', disabled: false, cls: 'btn' });
+    assert.equal((await peer.rows('fechamentos_web')).length, 0);
+    const local = localRows('Lumeira').filter(r => r.operador === 'Paulo');
+    assert.equal(local.length, 1, 'the local store holds the closing');
+  });
+
+  test('an unreachable server: the client error text', async () => {
+    await fillForm(app, { ...SAMPLE, operador: 'Renata' });
+    // A closed connection that was reused is tried once more by the client.
+    await peer.next({ close: true, times: 5 });
+    await app.exec(`openConfirmModal();`);
+    const text = await nextMessage(() => app.click('#confirm-send'));
+    assert.match(text, /\n\nErro: HTTP error: .+$/);
+    assert.equal(text.slice(0, failure('').length - 1), failure('').slice(0, -1));
+  });
+});
