@@ -4,37 +4,11 @@
 #include <cmath>
 #include <cstdio>
 
+#include "common/utf8.h"
+
 namespace somarel::json {
 
 namespace {
-
-// Decodes one UTF-8 sequence at text[i]; answers its length, or 0 when the
-// bytes there are no valid sequence.
-std::size_t utf8_length(std::string_view text, std::size_t i, char32_t& cp) {
-  unsigned char c = static_cast<unsigned char>(text[i]);
-  std::size_t len;
-  char32_t min;
-  if (c < 0x80) {
-    cp = c;
-    return 1;
-  } else if ((c & 0xE0) == 0xC0) {
-    len = 2, cp = c & 0x1F, min = 0x80;
-  } else if ((c & 0xF0) == 0xE0) {
-    len = 3, cp = c & 0x0F, min = 0x800;
-  } else if ((c & 0xF8) == 0xF0) {
-    len = 4, cp = c & 0x07, min = 0x10000;
-  } else {
-    return 0;
-  }
-  if (i + len > text.size()) return 0;
-  for (std::size_t k = 1; k < len; ++k) {
-    unsigned char cc = static_cast<unsigned char>(text[i + k]);
-    if ((cc & 0xC0) != 0x80) return 0;
-    cp = (cp << 6) | (cc & 0x3F);
-  }
-  if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
-  return len;
-}
 
 // Characters shown as \u{…}: controls, and the invisible format and
 // combining characters a reader of the message could not see.
@@ -80,7 +54,7 @@ std::string debug_quoted(std::string_view text) {
   std::size_t i = 0;
   while (i < text.size()) {
     char32_t cp;
-    std::size_t len = utf8_length(text, i, cp);
+    std::size_t len = decode_utf8(text, i, cp);
     char buf[16];
     if (len == 0) {
       std::snprintf(buf, sizeof buf, "\\x%02x",

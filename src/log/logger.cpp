@@ -65,7 +65,7 @@ std::string format_line(Level level, std::string_view target,
   }
   std::tm utc{};
   gmtime_r(&seconds, &utc);
-  char stamp[40];
+  char stamp[64];
   std::snprintf(stamp, sizeof stamp, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ",
                 utc.tm_year + 1900, utc.tm_mon + 1, utc.tm_mday, utc.tm_hour,
                 utc.tm_min, utc.tm_sec, ms);
@@ -73,16 +73,12 @@ std::string format_line(Level level, std::string_view target,
   std::string line = "[";
   line += stamp;
   line += ' ';
-  std::string name = level_name(level);
-  std::string padded = name + std::string(5 - name.size(), ' ');
-  if (colour) {
-    line += level_colour(level);
-    line += name;
-    line += "\x1b[0m";
-    line += padded.substr(name.size());
-  } else {
-    line += padded;
-  }
+  // The name is padded to five columns; colour covers the name alone.
+  const std::string name = level_name(level);
+  if (colour) line += level_colour(level);
+  line += name;
+  if (colour) line += "\x1b[0m";
+  line.append(5 - name.size(), ' ');
   if (!target.empty()) {
     line += ' ';
     line += target;

@@ -25,7 +25,7 @@ Answer run_get_config(const ManagedStates& states, const Payload&) {
 Answer run_set_config(const ManagedStates& states, const Payload& payload) {
   auto cfg = arg_any(payload, "set_config", "cfg");
   if (!cfg.ok()) return answer_error(cfg.error());
-  auto config = app::read_app_config_value(cfg.value());
+  auto config = app::read_app_config_value(*cfg.value());
   if (!config.ok()) return answer_error(invalid_args_text("cfg", "set_config", config.error()));
   return answer_from(app::set_config(*states.app, config.value()), null_json);
 }

@@ -20,19 +20,12 @@ bool has_store(const ManagedStates& states, Answer& out, std::string_view comman
 Answer run_salvar_fechamento(const ManagedStates& states, const Payload& payload) {
   Answer out;
   if (!has_store(states, out, "salvar_fechamento")) return out;
-  // The record is read where it lies: a copy of the whole closing on every
-  // autosave would cost as much as the store's own work. Any value, null
-  // included, is a record; only a missing key (or a bytes payload) goes to
-  // the router's argument reader for its error text.
-  if (!payload.is_bytes && payload.json.is_object()) {
-    auto found = payload.json.find("estado");
-    if (found != payload.json.end()) {
-      return answer_from(storage::salvar_fechamento(*states.db, *found), storage::write_save_result);
-    }
-  }
+  // arg_any answers a view into the payload: the record is read where it
+  // lies, never copied (a copy on every autosave would cost as much as the
+  // store's own work). Any value, null included, is a record.
   auto estado = arg_any(payload, "salvar_fechamento", "estado");
   if (!estado.ok()) return answer_error(estado.error());
-  return answer_from(storage::salvar_fechamento(*states.db, *estado), storage::write_save_result);
+  return answer_from(storage::salvar_fechamento(*states.db, **estado), storage::write_save_result);
 }
 
 Answer run_carregar_rascunho(const ManagedStates& states, const Payload& payload) {

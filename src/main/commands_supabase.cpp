@@ -21,7 +21,7 @@ Answer run_sb_online(const ManagedStates& states, const Payload&) {
 Answer run_sb_salvar_fechamento(const ManagedStates& states, const Payload& payload) {
   auto estado = arg_any(payload, "sb_salvar_fechamento", "estado");
   if (!estado.ok()) return answer_error(estado.error());
-  return answer_value(supabase::sb_salvar_fechamento(*states.sb, estado.value()));
+  return answer_value(supabase::sb_salvar_fechamento(*states.sb, *estado.value()));
 }
 
 Answer run_sb_atualizar_fechamento(const ManagedStates& states, const Payload& payload) {
@@ -29,7 +29,7 @@ Answer run_sb_atualizar_fechamento(const ManagedStates& states, const Payload& p
   if (!id.ok()) return answer_error(id.error());
   auto updates = arg_any(payload, "sb_atualizar_fechamento", "updates");
   if (!updates.ok()) return answer_error(updates.error());
-  return answer_value(supabase::sb_atualizar_fechamento(*states.sb, id.value(), updates.value()));
+  return answer_value(supabase::sb_atualizar_fechamento(*states.sb, id.value(), *updates.value()));
 }
 
 Answer run_sb_listar_recentes(const ManagedStates& states, const Payload& payload) {
@@ -77,7 +77,7 @@ Answer run_sb_salvar_listas(const ManagedStates& states, const Payload& payload)
   if (!loja.ok()) return answer_error(loja.error());
   auto listas = arg_any(payload, "sb_salvar_listas", "listas");
   if (!listas.ok()) return answer_error(listas.error());
-  return answer_value(supabase::sb_salvar_listas(*states.sb, loja.value(), listas.value()));
+  return answer_value(supabase::sb_salvar_listas(*states.sb, loja.value(), *listas.value()));
 }
 
 // Start-up always manages a client; a table run without one answers this

@@ -82,13 +82,7 @@ int main(int argc, char** argv) {
   somarel::shell::ShellConfig config;
   config.plugins = somarel::shell::standard_plugins();
   config.states = started->states();
-  config.handler = [](const somarel::router::ManagedStates& states, std::string_view name,
-                      const somarel::router::Payload& payload) {
-    somarel::router::Answer answer;
-    if (!somarel::router::invoke_handler(states, name, payload, answer))
-      return somarel::router::answer_error(somarel::router::not_found_text(name));
-    return answer;
-  };
+  config.handler = somarel::router::answer_call;
   config.automation = automation;
 
   // Step 11.

@@ -35,4 +35,13 @@ std::string not_found_text(std::string_view name) {
   return "Command " + std::string(name) + " not found";
 }
 
+Answer answer_call(const ManagedStates& states, std::string_view name,
+                   const Payload& payload) {
+  Answer answer;
+  if (!invoke_handler(states, name, payload, answer)) {
+    return answer_error(not_found_text(name));
+  }
+  return answer;
+}
+
 }  // namespace somarel::router

@@ -63,4 +63,9 @@ bool invoke_handler(const ManagedStates& states, std::string_view name,
 // "Command {} not found", the name as sent.
 std::string not_found_text(std::string_view name);
 
+// The answer to one call: the command's own, or the not-found error when
+// `name` is none of the program's commands.
+Answer answer_call(const ManagedStates& states, std::string_view name,
+                   const Payload& payload);
+
 }  // namespace somarel::router

@@ -7,8 +7,8 @@
 namespace somarel::router {
 namespace {
 
-// Steps 1 to 3 of reading an argument: the value under the key, or the
-// cause of its absence. `present` is false when the key is missing.
+// Steps 1 to 3 of reading an argument: the value under the key (null when
+// the key is missing), or the cause why the payload cannot give one.
 struct Lookup {
   const json::Value* value = nullptr;
   std::string cause;  // set when the payload cannot give a value at all
@@ -57,27 +57,31 @@ std::string invalid_args_text(std::string_view key, std::string_view command,
          std::string(command) + "`: " + std::string(cause);
 }
 
-Result<std::string> arg_text(const Payload& payload, std::string_view command,
-                             std::string_view key) {
+Result<const json::Value*> arg_any(const Payload& payload, std::string_view command,
+                                   std::string_view key) {
   Lookup found = look_up(payload, command, key);
   if (!found.cause.empty()) return fail(invalid_args_text(key, command, found.cause));
   if (found.value == nullptr) {
     return fail(invalid_args_text(key, command, missing_key_text(command, key)));
   }
-  if (!found.value->is_string()) {
-    return fail(invalid_args_text(key, command, json::invalid_type(*found.value, "a string")));
+  return found.value;
+}
+
+Result<std::string> arg_text(const Payload& payload, std::string_view command,
+                             std::string_view key) {
+  auto value = arg_any(payload, command, key);
+  if (!value.ok()) return std::move(value).take_error();
+  if (!(*value)->is_string()) {
+    return fail(invalid_args_text(key, command, json::invalid_type(**value, "a string")));
   }
-  return found.value->get<std::string>();
+  return (*value)->get<std::string>();
 }
 
 Result<int64_t> arg_integer(const Payload& payload, std::string_view command,
                             std::string_view key) {
-  Lookup found = look_up(payload, command, key);
-  if (!found.cause.empty()) return fail(invalid_args_text(key, command, found.cause));
-  if (found.value == nullptr) {
-    return fail(invalid_args_text(key, command, missing_key_text(command, key)));
-  }
-  auto n = to_i64(*found.value);
+  auto value = arg_any(payload, command, key);
+  if (!value.ok()) return std::move(value).take_error();
+  auto n = to_i64(**value);
   if (!n.ok()) return fail(invalid_args_text(key, command, n.error()));
   return n.value();
 }
@@ -91,16 +95,6 @@ Result<int64_t> arg_optional_integer(const Payload& payload,
   auto n = to_i64(*found.value);
   if (!n.ok()) return fail(invalid_args_text(key, command, n.error()));
   return n.value();
-}
-
-Result<json::Value> arg_any(const Payload& payload, std::string_view command,
-                            std::string_view key) {
-  Lookup found = look_up(payload, command, key);
-  if (!found.cause.empty()) return fail(invalid_args_text(key, command, found.cause));
-  if (found.value == nullptr) {
-    return fail(invalid_args_text(key, command, missing_key_text(command, key)));
-  }
-  return *found.value;
 }
 
 }  // namespace somarel::router

@@ -25,9 +25,11 @@ Result<int64_t> arg_optional_integer(const Payload& payload,
                                      std::string_view command,
                                      std::string_view key, int64_t fallback);
 
-// Any JSON value, null included; the key must be present.
-Result<json::Value> arg_any(const Payload& payload, std::string_view command,
-                            std::string_view key);
+// Any JSON value, null included; the key must be present. The answer
+// points into the payload (no copy of a large record), so it lives as long
+// as the payload does.
+Result<const json::Value*> arg_any(const Payload& payload, std::string_view command,
+                                   std::string_view key);
 
 // The whole "invalid args …" text for a cause.
 std::string invalid_args_text(std::string_view key, std::string_view command,

@@ -44,14 +44,9 @@ struct Started {
   router::ManagedStates states() const { return {db.get(), sb.get(), app.get()}; }
 };
 
-// A fatal start-up failure: "message: cause", written to standard error by
-// the caller, which then exits with status 101.
-struct Fatal {
-  std::string text;
-};
-
 // Runs steps 1 to 9. Only the fatal steps (data folder, local store, HTTP
-// client) fail.
+// client) fail, with "message: cause", which the caller writes to standard
+// error before it exits with kFatalExitStatus.
 Result<Started> run(const Options& options);
 
 // Step 4: the key pair from "config.json" when it holds both entries as

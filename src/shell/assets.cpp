@@ -20,11 +20,7 @@ const Entry kEntries[] = {
     {"/logo.png", "/somarel/page/logo.png", "image/png"},
 };
 
-const char* const kKeys[] = {"/index.html", "/logo.png", nullptr};
-
 }  // namespace
-
-const char* const* asset_keys() { return kKeys; }
 
 Status check_assets() {
   for (const Entry& e : kEntries) {

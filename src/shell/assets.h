@@ -17,9 +17,6 @@ struct Asset {
   std::string content_type;
 };
 
-// The table's keys, in table order: "/index.html", "/logo.png".
-const char* const* asset_keys();
-
 // Ok when every key of the table is present in the program.
 Status check_assets();
 

@@ -24,8 +24,8 @@ Result<json::Value> app_command(const AppContext& app, const std::string& comman
   return fail("plugin:app|" + command + " is not supported by this program");
 }
 
-Result<json::Value> window_command(const AppContext& app, GtkWindow* window,
-                                   const std::string& command, const json::Value& args) {
+Result<json::Value> window_command(GtkWindow* window, const std::string& command,
+                                   const json::Value& args) {
   if (args.is_object() && args.contains("label") && args.at("label").is_string() &&
       args.at("label").get<std::string>() != "main")
     return fail("window not found: " + args.at("label").get<std::string>());
@@ -66,7 +66,6 @@ Result<json::Value> window_command(const AppContext& app, GtkWindow* window,
     else gtk_window_maximize(window);
     return json::Value(nullptr);
   }
-  (void)app;
   return fail("plugin:window|" + command + " is not supported by this program");
 }
 
@@ -84,7 +83,7 @@ Result<json::Value> run_core_command(const AppContext& app, GtkWindow* window,
                                      const std::string& group, const std::string& command,
                                      const json::Value& args) {
   if (group == "app") return app_command(app, command);
-  if (group == "window") return window_command(app, window, command, args);
+  if (group == "window") return window_command(window, command, args);
   return fail("plugin:" + group + "|" + command + " is not supported by this program");
 }
 

@@ -5,6 +5,8 @@
 #include <iterator>
 #include <set>
 
+#include "common/utf8.h"
+
 namespace somarel::shell {
 
 namespace fs = std::filesystem;
@@ -99,13 +101,8 @@ Result<json::Value> cmd_read_text_file(const FsScope& scope, const json::Value& 
   if (!path.ok()) return fail(path.error());
   auto bytes = read_all(*path);
   if (!bytes.ok()) return fail(bytes.error());
-  json::Value out(*bytes);
-  try {
-    (void)out.dump();  // refuses text that is not UTF-8
-  } catch (const std::exception&) {
-    return fail("file is not UTF-8 text: " + path->string());
-  }
-  return out;
+  if (!is_valid_utf8(*bytes)) return fail("file is not UTF-8 text: " + path->string());
+  return json::Value(std::move(*bytes));
 }
 
 Result<json::Value> cmd_write_file(const FsScope& scope, const json::Value& args) {

@@ -29,6 +29,21 @@ const char kLinkScript[] = R"JS((function () {
 
 }  // namespace
 
+Status open_address(const AutomationRecord& record, const std::string& address) {
+  if (record.enabled) {
+    record_event(record, {{"kind", "open-address"}, {"address", address}});
+    return ok_status();
+  }
+  GError* error = nullptr;
+  if (!g_app_info_launch_default_for_uri(address.c_str(), nullptr, &error)) {
+    std::string text = std::string("cannot open ") + address + ": " +
+                       (error ? error->message : "no handler");
+    g_clear_error(&error);
+    return fail(text);
+  }
+  return ok_status();
+}
+
 Plugin shell_open_plugin() {
   Plugin p;
   p.id = "shell";
@@ -48,20 +63,8 @@ Plugin shell_open_plugin() {
       reply(error_answer("plugin:shell|open refused: only http, https, mailto and tel addresses open"));
       return;
     }
-    if (ctx.record->enabled) {
-      record_event(*ctx.record, {{"kind", "open-address"}, {"address", address}});
-      reply(value_answer(nullptr));
-      return;
-    }
-    GError* error = nullptr;
-    if (!g_app_info_launch_default_for_uri(address.c_str(), nullptr, &error)) {
-      std::string text = std::string("cannot open ") + address + ": " +
-                         (error ? error->message : "no handler");
-      g_clear_error(&error);
-      reply(error_answer(text));
-      return;
-    }
-    reply(value_answer(nullptr));
+    auto opened = open_address(*ctx.record, address);
+    reply(opened.ok() ? value_answer(nullptr) : error_answer(opened.error()));
   };
   return p;
 }

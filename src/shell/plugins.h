@@ -43,6 +43,11 @@ Plugin shell_open_plugin();
 Plugin dialog_plugin();
 Plugin fs_plugin();
 
+// Hands a web, mail or telephone address to the desktop's default handler;
+// under automation records it instead ("open-address"). The error is the
+// reason the desktop gave.
+Status open_address(const AutomationRecord& record, const std::string& address);
+
 // An answer holding a JSON value / an error text.
 router::Answer value_answer(const json::Value& value);
 router::Answer error_answer(const std::string& text);

@@ -174,15 +174,6 @@ void on_scheme_request(WebKitURISchemeRequest* request, gpointer) {
 
 // ---- Navigation -----------------------------------------------------------
 
-void open_outside(Running& run, const std::string& uri) {
-  if (run.record.enabled) {
-    record_event(run.record, {{"kind", "open-address"}, {"address", uri}});
-    return;
-  }
-  GError* error = nullptr;
-  if (!g_app_info_launch_default_for_uri(uri.c_str(), nullptr, &error)) g_clear_error(&error);
-}
-
 gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
                           WebKitPolicyDecisionType type, gpointer data) {
   Running& run = *static_cast<Running*>(data);
@@ -201,7 +192,8 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
   }
   const bool link = webkit_navigation_action_get_navigation_type(action) == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED ||
                     (new_window && webkit_navigation_action_is_user_gesture(action));
-  if (where == Destination::External && link) open_outside(run, uri);
+  // A link the desktop cannot open is simply not followed.
+  if (where == Destination::External && link) (void)open_address(run.record, uri);
   webkit_policy_decision_ignore(decision);
   return TRUE;
 }

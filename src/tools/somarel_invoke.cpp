@@ -41,14 +41,6 @@ bool make_payload(bool bytes, const std::string& args, Payload& payload) {
   return !payload.json.is_discarded();
 }
 
-Answer call(const ManagedStates& states, const std::string& name, const Payload& payload) {
-  Answer answer;
-  if (!somarel::router::invoke_handler(states, name, payload, answer)) {
-    answer = somarel::router::answer_error(somarel::router::not_found_text(name));
-  }
-  return answer;
-}
-
 int run_lines(const ManagedStates& states, bool bytes) {
   std::string line;
   while (std::getline(std::cin, line)) {
@@ -62,7 +54,7 @@ int run_lines(const ManagedStates& states, bool bytes) {
                 << std::endl;
       continue;
     }
-    Answer answer = call(states, name, payload);
+    Answer answer = somarel::router::answer_call(states, name, payload);
     if (answer.ok) {
       std::cout << "ok " << answer.text << std::endl;
     } else {
@@ -114,7 +106,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "somarel-invoke: ARGS_JSON is not JSON\n");
     return 2;
   }
-  Answer answer = call(states, name, payload);
+  Answer answer = somarel::router::answer_call(states, name, payload);
   std::cout << answer.text << std::endl;
   return answer.ok ? 0 : 1;
 }

@@ -76,7 +76,7 @@ TEST(FoundationRouterArgs, OptionalIntegerTakesTheDefault) {
 TEST(FoundationRouterArgs, AnyValueNeedsTheKey) {
   auto null = arg_any(json_payload(R"({"estado":null})"), "salvar_fechamento", "estado");
   ASSERT_TRUE(null.ok());
-  EXPECT_TRUE(null.value().is_null());
+  EXPECT_TRUE(null.value()->is_null());
   EXPECT_EQ(arg_any(json_payload(R"({"other":1})"), "salvar_fechamento", "estado").error(),
             "invalid args `estado` for command `salvar_fechamento`: command salvar_fechamento missing required key estado");
 }

@@ -55,7 +55,9 @@ TEST(FoundationSettings, FileFormsAsRead) {
     if (!c.file.empty()) folder.write("config.json", c.file);
     AppConfig config = load_app_config(folder.path() / "config.json");
     EXPECT_EQ(app_config_json(config), c.expected) << c.name;
-    if (c.file.empty()) EXPECT_FALSE(std::filesystem::exists(folder.path() / "config.json"));
+    if (c.file.empty()) {
+      EXPECT_FALSE(std::filesystem::exists(folder.path() / "config.json"));
+    }
   }
 }
 

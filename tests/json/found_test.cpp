@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "common/utf8.h"
 #include "json/json_found.h"
 
 namespace somarel::json {
@@ -42,6 +43,30 @@ TEST(JsonFound, InvalidTypeText) {
             "invalid type: floating point `12.0`, expected i64");
   EXPECT_EQ(invalid_type(Value(nullptr), "a string"),
             "invalid type: null, expected a string");
+}
+
+// Malformed sequences: refused by the validity check and shown byte by byte
+// in the debug form; well-formed ones pass and are copied as they are.
+TEST(JsonFound, MalformedUtf8InDebugForm) {
+  const struct {
+    const char* name;
+    const char* text;
+    bool valid;
+    const char* shown;
+  } cases[] = {
+      {"overlong NUL", "\xC0\x80", false, R"("\xc0\x80")"},
+      {"overlong three bytes", "\xE0\x80\xAF", false, R"("\xe0\x80\xaf")"},
+      {"surrogate", "\xED\xA0\x80", false, R"("\xed\xa0\x80")"},
+      {"above U+10FFFF", "\xF4\x90\x80\x80", false, R"("\xf4\x90\x80\x80")"},
+      {"cut short", "a\xE2\x82", false, R"("a\xe2\x82")"},
+      {"lone continuation", "\x80z", false, R"("\x80z")"},
+      {"four bytes", "\xF0\x9F\x98\x80", true, "\"\xF0\x9F\x98\x80\""},
+      {"last code point", "\xF4\x8F\xBF\xBF", true, "\"\xF4\x8F\xBF\xBF\""},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(is_valid_utf8(c.text), c.valid) << c.name;
+    EXPECT_EQ(debug_quoted(c.text), c.shown) << c.name;
+  }
 }
 
 }  // namespace

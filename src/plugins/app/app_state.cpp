@@ -9,7 +9,19 @@ namespace {
 
 constexpr const char* kLockError = "lock error";
 
-json::Value loja_fixa_value(const AppConfig& config) { return *config.loja_fixa; }
+// The record's members in record order (`loja_fixa` only when set), for
+// either object writer.
+template <class Writer>
+std::string write_members(Writer out, const AppConfig& config) {
+  out.member("loja", config.loja)
+      .member("pdv_nome", config.pdv_nome)
+      .member("operador_default", config.operador_default)
+      .member("turno_default", config.turno_default)
+      .member("sync_automatico", config.sync_automatico)
+      .member("auto_open_printer", config.auto_open_printer);
+  if (config.loja_fixa) out.member("loja_fixa", *config.loja_fixa);
+  return out.finish();
+}
 
 }  // namespace
 
@@ -22,27 +34,11 @@ AppConfig load_app_config(const std::filesystem::path& path) {
 }
 
 std::string app_config_file_text(const AppConfig& config) {
-  json::PrettyObjectWriter out;
-  out.member("loja", config.loja)
-      .member("pdv_nome", config.pdv_nome)
-      .member("operador_default", config.operador_default)
-      .member("turno_default", config.turno_default)
-      .member("sync_automatico", config.sync_automatico)
-      .member("auto_open_printer", config.auto_open_printer);
-  if (config.loja_fixa) out.member("loja_fixa", loja_fixa_value(config));
-  return out.finish();
+  return write_members(json::PrettyObjectWriter{}, config);
 }
 
 std::string app_config_json(const AppConfig& config) {
-  json::ObjectWriter out;
-  out.member("loja", config.loja)
-      .member("pdv_nome", config.pdv_nome)
-      .member("operador_default", config.operador_default)
-      .member("turno_default", config.turno_default)
-      .member("sync_automatico", config.sync_automatico)
-      .member("auto_open_printer", config.auto_open_printer);
-  if (config.loja_fixa) out.member("loja_fixa", loja_fixa_value(config));
-  return out.finish();
+  return write_members(json::ObjectWriter{}, config);
 }
 
 Status write_app_config(AppState& state) {

@@ -1,14 +1,10 @@
 #include "plugins/printer/printer_send.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
 #include <filesystem>
 #include <string>
 #include <system_error>
 
+#include "common/file_text.h"
 #include "log/logger.h"
 #include "platform/printer_device.h"
 #include "platform/temp_folder.h"
@@ -20,39 +16,13 @@ namespace {
 
 constexpr std::string_view kTarget = "somarel::plugins::printer";
 
-// The system's text for an errno, as "Permission denied (os error 13)".
-std::string os_error_text(int error) {
-  return std::string(std::strerror(error)) + " (os error " + std::to_string(error) + ")";
-}
-
-// Creates the file, or empties it, and writes all of `bytes`.
-Status write_whole_file(const std::filesystem::path& path, std::string_view bytes) {
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) return fail(os_error_text(errno));
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t wrote = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (wrote > 0) {
-      done += static_cast<std::size_t>(wrote);
-    } else if (wrote < 0 && errno == EINTR) {
-      continue;
-    } else {
-      int error = wrote < 0 ? errno : EIO;
-      ::close(fd);
-      return fail(os_error_text(error));
-    }
-  }
-  if (::close(fd) != 0 && errno != EINTR) return fail(os_error_text(errno));
-  return ok_status();
-}
-
 std::string send_failed_text(const std::string& port) {
   return "Falha ao enviar dados para " + port +
          ". Verifique se a impressora USB está conectada e ligada. Tente configurar "
          "manualmente em Config > Impressora.";
 }
 
-Result<std::size_t> send_to_test_file(std::string_view bytes) {
+Result<std::size_t> send_to_test_file(const std::string& bytes) {
   std::filesystem::path file = platform::temp_folder() / kTestModeFileName;
   Status written = write_whole_file(file, bytes);
   if (!written.ok()) return fail("Falha ao gravar arquivo de teste: " + written.error());
@@ -63,7 +33,7 @@ Result<std::size_t> send_to_test_file(std::string_view bytes) {
 // The fall-back: the stream into the temporary file, copied onto the port,
 // the file removed whatever the copy did.
 Result<std::size_t> send_by_copy(const std::string& port, const std::string& device,
-                                 std::string_view bytes) {
+                                 const std::string& bytes) {
   std::filesystem::path source = platform::temp_folder() / kCopySourceFileName;
   Status written = write_whole_file(source, bytes);
   if (!written.ok()) return fail("Falha ao criar arquivo temporario: " + written.error());
@@ -95,7 +65,7 @@ bool path_fits_copy(std::string_view path) {
   return true;
 }
 
-Result<std::size_t> send_to_printer(std::string_view bytes) {
+Result<std::size_t> send_to_printer(const std::string& bytes) {
   // Test mode wins over any port; the two locks are never held together.
   if (printer_test_mode()) return send_to_test_file(bytes);
 

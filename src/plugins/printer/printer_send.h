@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 #include "common/result.h"
@@ -16,7 +17,7 @@ inline constexpr std::string_view kCopySourceFileName = "escpos_tmp.bin";
 
 // Sends `bytes` and gives their count (always the whole length), or the
 // command's error text. Logs the test-mode line or the copy's line.
-Result<std::size_t> send_to_printer(std::string_view bytes);
+Result<std::size_t> send_to_printer(const std::string& bytes);
 
 // Whether a port text may be handed to the copy: it holds no double quote,
 // no percent sign and no control character (C0, DEL or C1).

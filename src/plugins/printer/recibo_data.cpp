@@ -29,15 +29,10 @@ Status read_recibo_linha(json::Reader& reader, ReciboLinha& line) {
 }
 
 // The value of one list key: a JSON array of lines.
-Status read_recibo_linhas(json::Reader& reader,
-                          std::vector<ReciboLinha>& lines) {
-  return json::read_list(reader, lines, read_recibo_linha);
-}
-
 json::FieldRule list_field(std::string_view key,
                            std::vector<ReciboLinha>& lines) {
   return json::FieldRule{key, Presence::defaulted, [&lines](json::Reader& r) {
-                           return read_recibo_linhas(r, lines);
+                           return json::read_list(r, lines, read_recibo_linha);
                          }};
 }
 

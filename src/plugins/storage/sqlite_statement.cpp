@@ -54,23 +54,21 @@ Statement& Statement::operator=(Statement&& other) noexcept {
 
 Statement::~Statement() { sqlite3_finalize(stmt_); }
 
-Error Statement::bind_failure(int) const { return connection_error(db_); }
-
 Status Statement::bind_text(int index, std::string_view text) {
   int rc = sqlite3_bind_text64(stmt_, index, text.data(), text.size(), SQLITE_STATIC, SQLITE_UTF8);
-  if (rc != SQLITE_OK) return bind_failure(rc);
+  if (rc != SQLITE_OK) return connection_error(db_);
   return ok_status();
 }
 
 Status Statement::bind_double(int index, double value) {
   int rc = sqlite3_bind_double(stmt_, index, value);
-  if (rc != SQLITE_OK) return bind_failure(rc);
+  if (rc != SQLITE_OK) return connection_error(db_);
   return ok_status();
 }
 
 Status Statement::bind_int64(int index, int64_t value) {
   int rc = sqlite3_bind_int64(stmt_, index, value);
-  if (rc != SQLITE_OK) return bind_failure(rc);
+  if (rc != SQLITE_OK) return connection_error(db_);
   return ok_status();
 }
 

@@ -48,12 +48,9 @@ class Statement {
   Result<double> column_amount(int index) const;
   Result<std::string> column_text(int index) const;
 
-  sqlite3_stmt* raw() const { return stmt_; }
-
  private:
   Statement(sqlite3* connection, sqlite3_stmt* stmt) : db_(connection), stmt_(stmt) {}
   Error invalid_type(int index) const;
-  Error bind_failure(int code) const;
 
   sqlite3* db_ = nullptr;
   sqlite3_stmt* stmt_ = nullptr;

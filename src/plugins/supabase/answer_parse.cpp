@@ -44,7 +44,7 @@ struct Reader {
     return true;
   }
 
-    // At the opening quote.
+  // At the opening quote.
   bool string(std::string& out) {
     ++p;
     while (true) {

@@ -12,18 +12,6 @@ constexpr const char* kRecentColumns =
     "total_cancelamentos,fechamento_dinheiro,fechamento_cartoes,fechamento_areceber,"
     "diferenca,status_diferenca,observacoes,atualizado_em,dados";
 
-Result<json::Value> get_rows(const SupabaseClient& sb, const std::string& path_and_query) {
-  auto answer = send_rest(sb, Method::Get, path_and_query, false);
-  if (!answer.ok()) return std::move(answer).take_error();
-  return judge_rows(answer.value());
-}
-
-Result<json::Value> get_first_row(const SupabaseClient& sb, const std::string& path_and_query) {
-  auto rows = get_rows(sb, path_and_query);
-  if (!rows.ok()) return rows;
-  return first_or_null(rows.value());
-}
-
 }  // namespace
 
 Result<json::Value> sb_listar_recentes(const SupabaseClient& sb, const std::string& loja,
@@ -31,28 +19,28 @@ Result<json::Value> sb_listar_recentes(const SupabaseClient& sb, const std::stri
   // Lower-cased and folded, blanks kept (so "Pão Quente" does not match the
   // stored key pao_quente).
   std::string shop = percent_encode(fold_accents(lower_unicode(loja)));
-  return get_rows(sb, "/rest/v1/fechamentos_web?loja=eq." + shop +
+  return read_rows(sb, "/rest/v1/fechamentos_web?loja=eq." + shop +
                           "&order=data.desc,atualizado_em.desc&limit=" + std::to_string(limite) +
                           "&select=" + kRecentColumns);
 }
 
 Result<json::Value> sb_buscar_por_id(const SupabaseClient& sb, int64_t id) {
-  return get_first_row(sb, "/rest/v1/fechamentos_web?id=eq." + std::to_string(id) + "&select=*");
+  return read_first_row(sb, "/rest/v1/fechamentos_web?id=eq." + std::to_string(id) + "&select=*");
 }
 
 Result<json::Value> sb_buscar_por_uuid(const SupabaseClient& sb, const std::string& uuid) {
-  return get_first_row(sb, "/rest/v1/fechamentos_web?uuid=eq." + percent_encode(uuid) + "&select=*");
+  return read_first_row(sb, "/rest/v1/fechamentos_web?uuid=eq." + percent_encode(uuid) + "&select=*");
 }
 
 Result<json::Value> sb_buscar_por_id_fechamento(const SupabaseClient& sb,
                                                 const std::string& id_fechamento) {
-  return get_first_row(sb, "/rest/v1/fechamentos_web?id_fechamento=eq." +
+  return read_first_row(sb, "/rest/v1/fechamentos_web?id_fechamento=eq." +
                                percent_encode(id_fechamento) + "&select=*");
 }
 
 Result<json::Value> sb_carregar_rascunho(const SupabaseClient& sb, const std::string& loja,
                                          const std::string& data) {
-  return get_first_row(sb, "/rest/v1/fechamentos_web?loja=eq." + percent_encode(loja) +
+  return read_first_row(sb, "/rest/v1/fechamentos_web?loja=eq." + percent_encode(loja) +
                                "&data=eq." + percent_encode(data) +
                                "&observacoes=eq.rascunho&order=atualizado_em.desc&limit=1&select=*");
 }

@@ -8,10 +8,8 @@ Result<json::Value> sb_salvar_fechamento(const SupabaseClient& sb, const json::V
   // The conflict target makes a re-send of the same closing merge into its
   // stored row; without it the server's primary key decides and a re-send
   // clashes on id_fechamento (409, nothing written).
-  auto answer = send_rest(sb, Method::Post, "/rest/v1/fechamentos_web?on_conflict=id_fechamento",
-                          true, "resolution=merge-duplicates", json::write(closing.row));
-  if (!answer.ok()) return std::move(answer).take_error();
-  Status written = judge_write(answer.value());
+  Status written = post_write(sb, "/rest/v1/fechamentos_web?on_conflict=id_fechamento",
+                              "resolution=merge-duplicates", json::write(closing.row));
   if (!written.ok()) return std::move(written).take_error();
   return json::Value{{"id_fechamento", closing.id_fechamento}, {"ok", true}};
 }

@@ -57,4 +57,23 @@ Status judge_write(const HttpAnswer& answer) {
   return ok_status();
 }
 
+Result<json::Value> read_rows(const SupabaseClient& client, const std::string& path_and_query) {
+  auto answer = send_rest(client, Method::Get, path_and_query, false);
+  if (!answer.ok()) return std::move(answer).take_error();
+  return judge_rows(answer.value());
+}
+
+Result<json::Value> read_first_row(const SupabaseClient& client, const std::string& path_and_query) {
+  auto rows = read_rows(client, path_and_query);
+  if (!rows.ok()) return rows;
+  return first_or_null(rows.value());
+}
+
+Status post_write(const SupabaseClient& client, const std::string& path_and_query,
+                  const std::string& prefer, const std::string& body) {
+  auto answer = send_rest(client, Method::Post, path_and_query, true, prefer, body);
+  if (!answer.ok()) return std::move(answer).take_error();
+  return judge_write(answer.value());
+}
+
 }  // namespace somarel::supabase

@@ -53,4 +53,15 @@ json::Value first_or_null(const json::Value& rows);
 // is the answer error.
 Status judge_write(const HttpAnswer& answer);
 
+// GET with the anonymous key, judged as rows.
+Result<json::Value> read_rows(const SupabaseClient& client, const std::string& path_and_query);
+
+// The first of those rows, or null when there is none.
+Result<json::Value> read_first_row(const SupabaseClient& client, const std::string& path_and_query);
+
+// POST of `body` with the service key and "Prefer: <prefer>", judged as a
+// write.
+Status post_write(const SupabaseClient& client, const std::string& path_and_query,
+                  const std::string& prefer, const std::string& body);
+
 }  // namespace somarel::supabase
