@@ -229,11 +229,12 @@ function prepareLaunch(dataHome, installation, programPath) {
 
 // ---- WebDriver ----------------------------------------------------------------
 
-async function wd(base, method, route, body) {
+async function wd(base, method, route, body, { timeout } = {}) {
   const res = await fetch(base + route, {
     method,
     headers: body === undefined ? {} : { 'content-type': 'application/json' },
     body: body === undefined ? undefined : JSON.stringify(body),
+    signal: timeout ? AbortSignal.timeout(timeout) : undefined,
   });
   const text = await res.text();
   let json;
@@ -340,7 +341,7 @@ class Session {
   async close({ keepHome = false } = {}) {
     if (this.closed) return;
     this.closed = true;
-    try { await wd(this.driverUrl, 'DELETE', `/session/${this.id}`); } catch {}
+    try { await wd(this.driverUrl, 'DELETE', `/session/${this.id}`, undefined, { timeout: 30000 }); } catch {}
     await this.waitExit();
     if (this.ownsHome && !keepHome) removeDataHome(this.dataHome);
   }
@@ -357,6 +358,41 @@ async function waitPid(pidFile) {
   return 0;
 }
 
+// The driver waits for ever on a program that never connects to it (one that
+// ended at start, or whose inspector port was taken). A start takes about a
+// second, so after SESSION_START_MS the program is ended and started again;
+// what it printed is shown so that a real start-up fault stays visible.
+const SESSION_START_MS = 60000;
+const SESSION_START_ATTEMPTS = 3;
+
+async function startSession(driverUrl, browserName, wrapper, pidFile, logFile) {
+  const capabilities = {
+    alwaysMatch: {
+      browserName,
+      'webkitgtk:browserOptions': { binary: wrapper, args: ['--automation'] },
+    },
+  };
+  for (let attempt = 1; ; attempt++) {
+    const logStart = fs.existsSync(logFile) ? fs.statSync(logFile).size : 0;
+    try {
+      return await wd(driverUrl, 'POST', '/session', { capabilities }, { timeout: SESSION_START_MS });
+    } catch (err) {
+      if (err.name !== 'TimeoutError') throw err;
+      let pid = 0;
+      try { pid = Number(fs.readFileSync(pidFile, 'utf8').trim()); } catch {}
+      const state = !pid ? 'never started' : pidAlive(pid) ? 'still running' : 'had ended';
+      if (pid) { try { process.kill(pid, 'SIGKILL'); } catch {} }
+      let printed = '';
+      try { printed = fs.readFileSync(logFile, 'utf8').slice(logStart); } catch {}
+      const report = `the program opened no WebDriver session within ${SESSION_START_MS / 1000} s ` +
+        `(attempt ${attempt}, program ${state}); its standard error:\n${printed || '(nothing)'}`;
+      if (attempt >= SESSION_START_ATTEMPTS) throw new Error(report);
+      console.error(`harness: ${report}`);
+      try { fs.rmSync(pidFile); } catch {}
+    }
+  }
+}
+
 export async function openApp({
   dataHome, installation, navigate = true,
   program, browserName = 'somarel', url = PAGE_URL,  // another program (benchmarks)
@@ -365,14 +401,7 @@ export async function openApp({
   const ownsHome = !dataHome;
   const home = dataHome || makeDataHome();
   const { wrapper, pidFile, logFile } = prepareLaunch(home, installation, program);
-  const value = await wd(driverUrl, 'POST', '/session', {
-    capabilities: {
-      alwaysMatch: {
-        browserName,
-        'webkitgtk:browserOptions': { binary: wrapper, args: ['--automation'] },
-      },
-    },
-  });
+  const value = await startSession(driverUrl, browserName, wrapper, pidFile, logFile);
   const session = new Session({
     driverUrl, id: value.sessionId, dataHome: home, installation, ownsHome, logFile,
     pid: await waitPid(pidFile),
