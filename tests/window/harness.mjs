@@ -113,7 +113,8 @@ function stopChild(child) {
 export async function startXvfb() {
   for (let n = 90; n < 190; n++) {
     if (fs.existsSync(`/tmp/.X${n}-lock`) || fs.existsSync(`/tmp/.X11-unix/X${n}`)) continue;
-    const child = spawn('Xvfb', [`:${n}`, '-screen', '0', '1600x1000x24', '-nolisten', 'tcp'], {
+    // -noreset: see run.sh (a restarted program must find the display).
+    const child = spawn('Xvfb', [`:${n}`, '-screen', '0', '1600x1000x24', '-nolisten', 'tcp', '-noreset'], {
       stdio: 'ignore',
     });
     let exited = false;
@@ -383,7 +384,7 @@ async function startSession(driverUrl, browserName, wrapper, pidFile, logFile) {
       const state = !pid ? 'never started' : pidAlive(pid) ? 'still running' : 'had ended';
       if (pid) { try { process.kill(pid, 'SIGKILL'); } catch {} }
       let printed = '';
-      try { printed = fs.readFileSync(logFile, 'utf8').slice(logStart); } catch {}
+      try { printed = fs.readFileSync(logFile).subarray(logStart).toString('utf8'); } catch {}
       const report = `the program opened no WebDriver session within ${SESSION_START_MS / 1000} s ` +
         `(attempt ${attempt}, program ${state}); its standard error:\n${printed || '(nothing)'}`;
       if (attempt >= SESSION_START_ATTEMPTS) throw new Error(report);
