@@ -480,22 +480,27 @@ Status Reader::begin_array(std::string_view wanted) {
   return ok_status();
 }
 
-Result<bool> Reader::next_element(Cursor& cursor) {
+// Before the next item of an array or object: consumes the comma due before
+// every item after the first and answers whether an item follows (false at
+// the closing byte, which stays unread).
+Result<bool> Reader::next_item(Cursor& cursor, char closing, std::string_view container) {
   int b = peek_byte();
-  if (b == ']') return false;
+  if (b == closing) return false;
   if (b == ',' && !cursor.first) {
     ++index_;
     b = peek_byte();
   } else if (b != -1) {
-    if (!cursor.first) return peek_error("expected `,` or `]`");
+    if (!cursor.first) return peek_error(std::string("expected `,` or `") + closing + "`");
     cursor.first = false;
   } else {
-    return peek_error("EOF while parsing a list");
+    return peek_error("EOF while parsing " + std::string(container));
   }
-  if (b == ']') return peek_error("trailing comma");
+  if (b == closing) return peek_error("trailing comma");
   if (b == -1) return peek_error("EOF while parsing a value");
   return true;
 }
+
+Result<bool> Reader::next_element(Cursor& cursor) { return next_item(cursor, ']', "a list"); }
 
 Status Reader::end_array() {
   int b = peek_byte();
@@ -523,20 +528,10 @@ Status Reader::begin_object(std::string_view wanted) {
 }
 
 Result<std::optional<std::string>> Reader::next_key(Cursor& cursor) {
-  int b = peek_byte();
-  if (b == '}') return std::optional<std::string>();
-  if (b == ',' && !cursor.first) {
-    ++index_;
-    b = peek_byte();
-  } else if (b != -1) {
-    if (!cursor.first) return peek_error("expected `,` or `}`");
-    cursor.first = false;
-  } else {
-    return peek_error("EOF while parsing an object");
-  }
-  if (b == '}') return peek_error("trailing comma");
-  if (b == -1) return peek_error("EOF while parsing a value");
-  if (b != '"') return peek_error("key must be a string");
+  Result<bool> more = next_item(cursor, '}', "an object");
+  if (!more.ok()) return std::move(more).take_error();
+  if (!*more) return std::optional<std::string>();
+  if (peek_byte() != '"') return peek_error("key must be a string");
   ++index_;
   std::string key;
   SOMAREL_TRY(parse_string_body(key));
@@ -681,6 +676,14 @@ Status Reader::skip_value() {
 }
 
 Result<Value> Reader::read_value() {
+  Value out;
+  SOMAREL_TRY(read_value_into(out));
+  return out;
+}
+
+// The value is built in place: a row array of a server answer is large, and
+// moving every member up through a returned result costs a tenth of a read.
+Status Reader::read_value_into(Value& out) {
   int b = peek_byte();
   switch (b) {
     case -1:
@@ -688,54 +691,58 @@ Result<Value> Reader::read_value() {
     case 'n':
       ++index_;
       SOMAREL_TRY(parse_ident("ull"));
-      return Value(nullptr);
+      out = nullptr;
+      return ok_status();
     case 't':
     case 'f': {
       Result<bool> v = read_bool();
       if (!v.ok()) return std::move(v).take_error();
-      return Value(*v);
+      out = *v;
+      return ok_status();
     }
     case '"': {
-      Result<std::string> s = read_string();
-      if (!s.ok()) return std::move(s).take_error();
-      return Value(std::move(*s));
+      ++index_;
+      std::string text;
+      SOMAREL_TRY(parse_string_body(text));
+      out = std::move(text);
+      return ok_status();
     }
     case '[': {
       SOMAREL_TRY(begin_array("any valid JSON value"));
-      Value array = Value::array();
+      out = Value::array();
+      auto& items = out.get_ref<Value::array_t&>();
       Cursor cursor;
       for (;;) {
         Result<bool> more = next_element(cursor);
         if (!more.ok()) return std::move(more).take_error();
         if (!*more) break;
-        Result<Value> element = read_value();
-        if (!element.ok()) return element;
-        array.push_back(std::move(*element));
+        items.emplace_back();
+        SOMAREL_TRY(read_value_into(items.back()));
       }
-      SOMAREL_TRY(end_array());
-      return array;
+      return end_array();
     }
     case '{': {
       SOMAREL_TRY(begin_object("any valid JSON value"));
-      Value object = Value::object();
+      out = Value::object();
+      auto& members = out.get_ref<Value::object_t&>();
       Cursor cursor;
       for (;;) {
         Result<std::optional<std::string>> key = next_key(cursor);
         if (!key.ok()) return std::move(key).take_error();
         if (!key->has_value()) break;
         SOMAREL_TRY(begin_value());
-        Result<Value> member = read_value();
-        if (!member.ok()) return member;
-        object[**key] = std::move(*member);  // a later key replaces
+        Value member;
+        SOMAREL_TRY(read_value_into(member));
+        members.insert_or_assign(std::move(**key), std::move(member));  // a later key replaces
       }
-      SOMAREL_TRY(end_object());
-      return object;
+      return end_object();
     }
     default: {
       if (b != '-' && !is_digit(b)) return peek_error("expected value");
       Result<Number> n = read_number("any valid JSON value");
       if (!n.ok()) return std::move(n).take_error();
-      return value_of(*n);
+      out = value_of(*n);
+      return ok_status();
     }
   }
 }

@@ -122,6 +122,8 @@ class Reader {
   Result<Number> parse_number_after_sign(bool positive);
   Status parse_string_body(std::string& out);  // after the opening quote
   Status skip_string_body();
+  Status read_value_into(Value& out);
+  Result<bool> next_item(Cursor& cursor, char closing, std::string_view container);
   Status enter();  // one more level of nesting (limit 128)
   void leave();
 

@@ -112,6 +112,34 @@ TEST(JsonReader, LaterDuplicateKeyReplacesInAValue) {
   EXPECT_EQ(write(*v), R"({"a":[2]})");
 }
 
+// A whole value (a server answer's rows) must read as nlohmann's reader
+// reads it, and be refused exactly where that one refuses; "-0" alone
+// differs on purpose (a double, above).
+TEST(JsonReader, WholeValueAgreesWithNlohmann) {
+  const char* texts[] = {
+      R"([{"z":1,"a":150.50,"m":{"y":-1,"b":[true,false,null]}}])",
+      R"( [ 0 , 1e3 , 2.5E-3 , -12.0 , 18446744073709551615 , 18446744073709551616 , -9223372036854775808 ] )",
+      R"({"k":"a\"b\\c\/\b\f\n\r\t\u00e9\ud83d\ude00 ção","k":"last"})",
+      R"({"dados": {"a": [1, 2], "b": {}}, "e": []})",
+      "\"texto\"", "null", "[]", "{}", "7",
+      // refused
+      "", " ", "[1,]", "{\"a\":1,}", "[01]", "[1.]", "[.5]", "[+1]", "[1e]", "[-]", "[] x",
+      "{'a':1}", "[\"\x01\"]", "[\"a\xff\"]", "[\"\\ud800\"]", "[\"\\x\"]", "[tru]", "[nul]",
+      "{\"a\" 1}", "[1 2]", "[\"open", "[1e400]",
+  };
+  for (const char* text : texts) {
+    Value general = Value::parse(text, nullptr, false);
+    Result<Value> strict = parse(text);
+    ASSERT_EQ(strict.ok(), !general.is_discarded()) << text;
+    if (strict.ok()) {
+      EXPECT_EQ(*strict, general) << text;
+      EXPECT_EQ(write(*strict), write(general)) << text;
+    }
+  }
+  std::string deep(100000, '[');
+  EXPECT_FALSE(parse(deep).ok());
+}
+
 // Skipping follows its own rules: any depth, numbers checked for form only.
 TEST(JsonReader, SkipValue) {
   const int depth = 100000;

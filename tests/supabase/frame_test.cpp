@@ -2,7 +2,6 @@
 // and the debug form of a correction's body.
 #include <gtest/gtest.h>
 
-#include "plugins/supabase/answer_parse.h"
 #include "plugins/supabase/debug_form.h"
 #include "plugins/supabase/request_frame.h"
 #include "plugins/supabase/supabase_client.h"
@@ -140,33 +139,6 @@ TEST(SupabaseFrame, DebugFormOfNestedFields) {
             "    \"ok\": Bool(true),\n"
             "    \"x\": Null,\n"
             "}");
-}
-
-// The answer reader must agree with the general reader on every value and
-// refuse exactly what it refuses.
-TEST(SupabaseFrame, AnswerReaderAgreesWithTheGeneralReader) {
-  const char* texts[] = {
-      R"([{"z":1,"a":150.50,"m":{"y":-1,"b":[true,false,null]}}])",
-      R"( [ 0 , -0 , 1e3 , 2.5E-3 , -12.0 , 18446744073709551615 , 18446744073709551616 , -9223372036854775808 ] )",
-      R"({"k":"a\"b\\c\/\b\f\n\r\t\u00e9\ud83d\ude00 ção","k":"last"})",
-      R"({"dados": {"a": [1, 2], "b": {}}, "e": []})",
-      "\"texto\"", "null", "[]", "{}", "7",
-      // refused
-      "", " ", "[1,]", "{\"a\":1,}", "[01]", "[1.]", "[.5]", "[+1]", "[1e]", "[-]", "[] x",
-      "{'a':1}", "[\"\x01\"]", "[\"a\xff\"]", "[\"\\ud800\"]", "[\"\\x\"]", "[tru]", "[nul]",
-      "{\"a\" 1}", "[1 2]", "[\"open", "[1e400]",
-  };
-  for (const char* text : texts) {
-    json::Value general = json::Value::parse(text, nullptr, false);
-    std::optional<json::Value> fast = parse_answer(text);
-    ASSERT_EQ(fast.has_value(), !general.is_discarded()) << text;
-    if (fast) {
-      EXPECT_EQ(*fast, general) << text;
-      EXPECT_EQ(json::write(*fast), json::write(general)) << text;
-    }
-  }
-  std::string deep(100000, '[');
-  EXPECT_FALSE(parse_answer(deep).has_value());
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 #include "plugins/supabase/supabase_client.h"
 
-#include "plugins/supabase/answer_parse.h"
+#include "json/json_reader.h"
 #include "plugins/supabase/request_frame.h"
 #include "plugins/supabase/supabase_error.h"
 
@@ -42,8 +42,8 @@ Result<HttpAnswer> send_rest(const SupabaseClient& client, Method method,
 Result<json::Value> judge_rows(const HttpAnswer& answer) {
   if (!is_success(answer.status)) return api_status_error(answer);
   if (!answer.body_complete) return http_error(kDecodingError);
-  std::optional<json::Value> rows = parse_answer(answer.body);
-  if (!rows || !rows->is_array()) return http_error(kDecodingError);
+  Result<json::Value> rows = json::parse(answer.body);
+  if (!rows.ok() || !rows->is_array()) return http_error(kDecodingError);
   return std::move(*rows);
 }
 
