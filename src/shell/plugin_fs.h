@@ -1,7 +1,8 @@
 // The file-access plug-in's commands: each takes the call's argument object
-// and the resolved scope, checks every path against the scope (after making
-// it canonical) and answers JSON or an error text. Commands that the page
-// permissions grant but this program does not carry answer "not supported".
+// and the resolved scope, locates every path in the scope and reaches it
+// beneath its scope folder without following a link, and answers JSON or an
+// error text. Commands that the page permissions grant but this program does
+// not carry answer "not supported".
 #pragma once
 
 #include <string>
