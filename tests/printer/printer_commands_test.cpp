@@ -28,7 +28,10 @@ namespace {
 
 namespace fs = std::filesystem;
 using printer_test::count_of;
+using printer_test::RawPty;
+using printer_test::read_available;
 using printer_test::read_file;
+using printer_test::send_failed;
 using printer_test::StderrCapture;
 using printer_test::TempFolder;
 using printer_test::write_file;
@@ -37,12 +40,6 @@ const std::string kNotConfigured =
     "Impressora nao configurada. Use o botao de detectar ou configure manualmente.";
 const std::string kNoneFound =
     "Nenhuma impressora USB encontrada. Verifique o cabo e se a impressora está ligada.";
-
-std::string send_failed(const std::string& port) {
-  return "Falha ao enviar dados para " + port +
-         ". Verifique se a impressora USB está conectada e ligada. Tente configurar "
-         "manualmente em Config > Impressora.";
-}
 
 // The page's receipt record: 28 of the 29 keys and keys of its own.
 const std::string kPageRecord =
@@ -65,51 +62,7 @@ bool is_stream_of_either(const std::string& got, const std::string& at_t0, const
   return got == at_t0 || got == at_t1;
 }
 
-class PrinterCommands : public ::testing::Test {
- protected:
-  void SetUp() override {
-    ASSERT_FALSE(temp_.path().empty());
-    const char* old = getenv("TMPDIR");
-    if (old != nullptr) old_tmpdir_ = old;
-    had_tmpdir_ = old != nullptr;
-    setenv("TMPDIR", temp_.path().c_str(), 1);
-    device_root_ = temp_.path() / "devroot";
-    fs::create_directories(device_root_);
-    platform::set_device_root(device_root_);
-    platform::set_port_time_limits({});
-    reset_printer_state();
-  }
-
-  void TearDown() override {
-    reset_printer_state();
-    platform::set_device_root("");
-    platform::set_port_time_limits({});
-    if (had_tmpdir_) {
-      setenv("TMPDIR", old_tmpdir_.c_str(), 1);
-    } else {
-      unsetenv("TMPDIR");
-    }
-  }
-
-  fs::path tmp() const { return temp_.path(); }
-  fs::path test_file() const { return tmp() / "fechamento_recibo_escpos.bin"; }
-  fs::path log_file() const { return tmp() / "stderr.txt"; }
-
-  // Everything in the temporary folder but the device root and the log.
-  std::vector<std::string> temp_entries() const {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(tmp())) {
-      std::string name = entry.path().filename().string();
-      if (name != "devroot" && name != "stderr.txt") names.push_back(name);
-    }
-    return names;
-  }
-
-  TempFolder temp_;
-  fs::path device_root_;
-  std::string old_tmpdir_;
-  bool had_tmpdir_ = false;
-};
+class PrinterCommands : public printer_test::PrinterFolderTest {};
 
 TEST_F(PrinterCommands, TestModeWritesTheFileAndEachPrintReplacesIt) {
   StderrCapture log(log_file());
@@ -234,45 +187,6 @@ TEST_F(PrinterCommands, DetectionReplacesAPortSetByHandAndAFailureKeepsIt) {
   Result<std::string> found = detectar_impressora();
   ASSERT_TRUE(found.ok());
   EXPECT_EQ(caminho_impressora(), "\\\\.\\COM4");
-}
-
-// A pseudo-terminal in raw mode, standing for a printer port.
-struct RawPty {
-  int master = -1;
-  int slave = -1;
-  std::string slave_path;
-
-  explicit RawPty(bool raw_mode = true) {
-    char name[256] = {};
-    if (openpty(&master, &slave, name, nullptr, nullptr) != 0) return;
-    slave_path = name;
-    if (!raw_mode) return;
-    termios raw{};
-    tcgetattr(slave, &raw);
-    cfmakeraw(&raw);  // no line-end translation, no echo
-    tcsetattr(slave, TCSANOW, &raw);
-  }
-  ~RawPty() {
-    if (slave >= 0) close(slave);
-    if (master >= 0) close(master);
-  }
-  RawPty(const RawPty&) = delete;
-  RawPty& operator=(const RawPty&) = delete;
-};
-
-// Reads from `fd` until `want` bytes came or nothing more arrives for a
-// while; bounded in rounds.
-std::string read_available(int fd, std::size_t want) {
-  std::string got;
-  char buffer[4096];
-  for (int round = 0; round < 100 && got.size() < want; ++round) {
-    pollfd ready{fd, POLLIN, 0};
-    if (poll(&ready, 1, 100) <= 0) continue;
-    ssize_t n = read(fd, buffer, sizeof buffer);
-    if (n <= 0) break;
-    got.append(buffer, static_cast<std::size_t>(n));
-  }
-  return got;
 }
 
 TEST_F(PrinterCommands, ReceiptReachesAPseudoTerminalPortIntact) {
