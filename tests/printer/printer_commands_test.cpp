@@ -339,16 +339,22 @@ TEST_F(PrinterCommands, FileFailuresCarryTheSystemText) {
   EXPECT_EQ(test_mode.error(), "Falha ao gravar arquivo de teste: Is a directory (os error 21)");
 }
 
-TEST_F(PrinterCommands, APortThatTakesNoDataFailsWithinItsTimeBounds) {
+TEST_F(PrinterCommands, APortThatTakesNoDataFailsWithinOneBoundForTheWholeSend) {
   RawPty pty;
   ASSERT_GE(pty.master, 0);
   ASSERT_EQ(tcflow(pty.slave, TCOOFF), 0);  // output suspended: writes cannot finish
-  platform::set_port_time_limits({std::chrono::milliseconds(200), std::chrono::milliseconds(300),
-                                  std::chrono::milliseconds(300)});
+  // The direct write and the copy would each wait out the bound; together
+  // they get it once, so the answer comes well before twice the bound.
+  const auto bound = std::chrono::milliseconds(2000);
+  platform::set_port_time_limits({bound, std::chrono::milliseconds(300)});
   ASSERT_TRUE(configurar_impressora(pty.slave_path).ok());
+  auto start = std::chrono::steady_clock::now();
   Result<std::size_t> sent = teste_impressora();
+  auto took = std::chrono::steady_clock::now() - start;
   ASSERT_FALSE(sent.ok());
   EXPECT_EQ(sent.error(), send_failed(pty.slave_path));
+  EXPECT_GE(took, bound);
+  EXPECT_LT(took, bound * 7 / 4);
   EXPECT_FALSE(fs::exists(tmp() / "escpos_tmp.bin"));
 }
 

@@ -1,6 +1,7 @@
-// Hostile temporary folders, on real files, FIFOs, sockets, device nodes
-// and a small tmpfs: whatever may stand where the printer's two temporary
-// files go.
+// Hostile ports and hostile temporary folders, on real files, FIFOs, sockets,
+// device nodes, pseudo-terminals and a small tmpfs: device ports that are not
+// there, port names with control characters, ports that never take the
+// bytes, and whatever may stand where the printer's two temporary files go.
 // Every case answers with its error text, within a bounded time, and writes
 // nothing where it does not belong.
 #include <gtest/gtest.h>
@@ -322,6 +323,135 @@ TEST_F(PrinterHostile, AFullTemporaryFolderAnswersTheSystemText) {
     EXPECT_EQ(sent.error(), std::string(route.error_prefix) + "No space left on device (os error 28)");
     EXPECT_FALSE(fs::exists(port));
   }
+}
+
+// --- ports ---
+
+TEST_F(PrinterHostile, DevicePortsThatAreNotThereAreNeverCreated) {
+  // The device folders exist, as /dev and /dev/usb do on a till; only the
+  // devices are missing.
+  fs::create_directories(device_root_ / "dev/usb");
+  const std::set<std::string> devices_before = tree_of(device_root_);
+  // Names of the device namespace that mean nothing here are relative paths.
+  const fs::path current = tmp() / "current";
+  fs::create_directories(current);
+  const fs::path old_current = fs::current_path();
+  fs::current_path(current);
+  const std::string under_dev = "/dev/somarel-no-such-port-" + std::to_string(getpid());
+
+  const std::string ports[] = {
+      "\\\\.\\COM3", "\\\\.\\com4", "\\\\.\\USB001", "\\\\.\\GPR1", "\\\\.\\LPT1",
+      "\\\\.\\COM0", "\\\\.\\PRN",  under_dev,       "/dev/../dev/somarel-no-such-port",
+  };
+  for (const std::string& port : ports) {
+    SCOPED_TRACE(port);
+    reset_printer_state();
+    ASSERT_TRUE(configurar_impressora(port).ok());
+    Result<std::size_t> sent = answer_of(teste_impressora);
+    ASSERT_FALSE(sent.ok());
+    EXPECT_EQ(sent.error(), send_failed(port));
+    EXPECT_EQ(tree_of(device_root_), devices_before);
+    EXPECT_TRUE(fs::is_empty(current));
+    EXPECT_FALSE(fs::exists(under_dev));
+    EXPECT_FALSE(fs::exists("/dev/somarel-no-such-port"));
+    EXPECT_EQ(temp_entries(), std::vector<std::string>{"current"});
+  }
+  fs::current_path(old_current);
+
+  // Nothing was left for detection to find.
+  Result<std::string> found = detectar_impressora();
+  ASSERT_FALSE(found.ok());
+  EXPECT_EQ(found.error(), kNoneFound);
+  EXPECT_EQ(tree_of(device_root_), devices_before);
+}
+
+TEST_F(PrinterHostile, DetectionProbesCreateNothing) {
+  // Links to files that are not there stand at three of the candidates.
+  fs::create_directories(device_root_ / "dev/usb");
+  fs::create_symlink(tmp() / "target-lp0", device_root_ / "dev/usb/lp0");
+  fs::create_symlink(tmp() / "target-lp1", device_root_ / "dev/usb/lp1");
+  fs::create_symlink(tmp() / "target-ttyS2", device_root_ / "dev/ttyS2");
+  const std::set<std::string> devices_before = tree_of(device_root_);
+
+  Result<std::string> found = detectar_impressora();
+  ASSERT_FALSE(found.ok());
+  EXPECT_EQ(found.error(), kNoneFound);
+  EXPECT_EQ(caminho_impressora(), std::nullopt);
+  EXPECT_EQ(tree_of(device_root_), devices_before);
+  EXPECT_EQ(temp_entries(), std::vector<std::string>{});
+}
+
+TEST_F(PrinterHostile, PortNamesWithControlCharactersAreNeverOpened) {
+  // Each name, and the name the system would cut it to at a NUL, is a file
+  // that a write would change.
+  const struct {
+    std::string name;
+    std::string cut_at_nul;  // empty: no NUL in the name
+  } cases[] = {
+      {std::string("port\0.bin", 9), "port"},
+      {"port\n.bin", ""},
+      {"port\x1b[2J.bin", ""},
+      {"port\x7f.bin", ""},
+      {"port\xc2\x85.bin", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(quoted_form(c.name));
+    reset_printer_state();
+    fs::path target = tmp() / c.name;
+    std::string port = target.string();
+    if (c.cut_at_nul.empty()) {
+      write_file(target, "untouched");
+    } else {
+      write_file(tmp() / c.cut_at_nul, "untouched");
+    }
+    std::vector<std::string> before = temp_entries();
+
+    ASSERT_TRUE(configurar_impressora(port).ok());
+    EXPECT_EQ(caminho_impressora(), port);  // stored as received
+    Result<std::size_t> sent = answer_of(teste_impressora);
+    ASSERT_FALSE(sent.ok());
+    EXPECT_EQ(sent.error(), send_failed(port));
+    EXPECT_EQ(read_file(tmp() / (c.cut_at_nul.empty() ? c.name : c.cut_at_nul)), "untouched");
+    EXPECT_EQ(temp_entries(), before);  // not even the copy's source was written
+  }
+}
+
+TEST_F(PrinterHostile, PortsThatHoldTheSendAreLetGoAtTheBound) {
+  platform::set_port_time_limits({std::chrono::milliseconds(1000), std::chrono::milliseconds(300)});
+  const fs::path lonely_fifo = tmp() / "lonely.fifo";  // nobody reads it
+  ASSERT_EQ(mkfifo(lonely_fifo.c_str(), 0600), 0);
+  const fs::path full_fifo = tmp() / "full.fifo";  // its reader never reads
+  ASSERT_EQ(mkfifo(full_fifo.c_str(), 0600), 0);
+  int full_reader = open(full_fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(full_reader, 0);
+  int full_writer = open(full_fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(full_writer, 0);
+  std::string block(4096, 'x');
+  while (write(full_writer, block.data(), block.size()) > 0) {
+  }
+  // A device port whose node blocks every open meant for writing.
+  fs::create_directories(device_root_ / "dev");
+  fs::create_symlink(lonely_fifo, device_root_ / "dev/ttyS2");
+
+  const std::string ports[] = {lonely_fifo.string(), full_fifo.string(), "\\\\.\\COM3"};
+  for (const std::string& port : ports) {
+    SCOPED_TRACE(port);
+    reset_printer_state();
+    ASSERT_TRUE(configurar_impressora(port).ok());
+    int release_fd = -1;
+    Result<std::size_t> sent = answer_of(teste_impressora, [&] {
+      release_fd = open(lonely_fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    });
+    if (release_fd >= 0) close(release_fd);
+    ASSERT_FALSE(sent.ok());
+    EXPECT_EQ(sent.error(), send_failed(port));
+    EXPECT_EQ(kind_at(lonely_fifo), "fifo");
+    EXPECT_EQ(kind_at(full_fifo), "fifo");
+    EXPECT_FALSE(fs::exists(copy_source()));
+  }
+  close(full_writer);
+  close(full_reader);
+  EXPECT_EQ(caminho_impressora(), "\\\\.\\COM3");  // still answering
 }
 
 }  // namespace
