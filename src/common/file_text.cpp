@@ -1,6 +1,7 @@
 #include "common/file_text.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -35,16 +36,28 @@ std::optional<std::string> read_whole_file(const std::filesystem::path& path) {
 }
 
 Status write_whole_file(const std::filesystem::path& path, const std::string& text) {
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  // No O_TRUNC: what stands at the name is only emptied once it is known to
+  // be a regular file.
+  int fd = ::open(path.c_str(),
+                  O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
   if (fd < 0) return fail(os_error_text(errno));
+  auto close_and_fail = [fd](int error_number) {
+    ::close(fd);
+    return fail(os_error_text(error_number));
+  };
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) return close_and_fail(errno);
+  if (!S_ISREG(info.st_mode)) {
+    ::close(fd);
+    return fail("Not a regular file");
+  }
+  if (::ftruncate(fd, 0) != 0) return close_and_fail(errno);
   size_t done = 0;
   while (done < text.size()) {
     ssize_t put = ::write(fd, text.data() + done, text.size() - done);
     if (put < 0) {
       if (errno == EINTR) continue;
-      int saved = errno;
-      ::close(fd);
-      return fail(os_error_text(saved));
+      return close_and_fail(errno);
     }
     done += static_cast<size_t>(put);
   }

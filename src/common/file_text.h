@@ -12,8 +12,12 @@ namespace somarel {
 // The whole file, or nothing when it is missing or cannot be read.
 std::optional<std::string> read_whole_file(const std::filesystem::path& path);
 
-// Replaces the whole file (created when missing) with `text`. The error is
-// the system's text: its description, a blank and "(os error N)".
+// Replaces the whole content of the regular file at `path` (created when
+// missing) with `text`. A link at the name is never followed and the open
+// never waits (on a FIFO, a device or a leased file); anything there but a
+// regular file is refused before it is emptied or written. The error is the
+// system's text: its description, a blank and "(os error N)"; for a name that
+// is no regular file, "Not a regular file".
 Status write_whole_file(const std::filesystem::path& path, const std::string& text);
 
 // "Permission denied (os error 13)" for errno 13.

@@ -641,6 +641,7 @@ Status Reader::skip_value() {
       b = peek_byte();
       if (b == ',' && accept_comma) {
         ++index_;
+        if (peek_byte() == (frame == '[' ? ']' : '}')) return peek_error("trailing comma");
         break;
       }
       bool closes = (b == ']' && frame == '[') || (b == '}' && frame == '{');

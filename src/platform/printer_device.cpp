@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
@@ -11,6 +12,7 @@
 #include <cstring>
 #include <mutex>
 #include <optional>
+#include <vector>
 
 #include "platform/spawn.h"
 
@@ -131,6 +133,22 @@ void raw_output(int fd) {
   tcsetattr(fd, TCSANOW, &mode);
 }
 
+// Closing a serial port waits until its output queue is sent, for up to half
+// a minute; waits here instead, until the queue is empty or the deadline
+// has passed (then ETIMEDOUT).
+int drain_output(int fd, Clock::time_point deadline) {
+  if (!isatty(fd)) return 0;
+  for (;;) {
+    int queued = 0;
+    if (ioctl(fd, TIOCOUTQ, &queued) != 0 || queued <= 0) return 0;
+    int left = remaining_ms(deadline);
+    if (left == 0) return ETIMEDOUT;
+    poll(nullptr, 0, left < 10 ? left : 10);
+  }
+}
+
+constexpr std::string_view kDeviceNamespace = "\\\\.\\";
+
 }  // namespace
 
 void set_device_root(const std::filesystem::path& root) {
@@ -139,9 +157,8 @@ void set_device_root(const std::filesystem::path& root) {
 }
 
 std::string resolve_port_path(std::string_view port) {
-  constexpr std::string_view kNamespace = "\\\\.\\";
-  if (port.size() > kNamespace.size() && port.substr(0, kNamespace.size()) == kNamespace) {
-    std::optional<std::string> device = device_for_name(port.substr(kNamespace.size()));
+  if (port.size() > kDeviceNamespace.size() && port.starts_with(kDeviceNamespace)) {
+    std::optional<std::string> device = device_for_name(port.substr(kDeviceNamespace.size()));
     if (device) {
       std::lock_guard<std::mutex> guard(g_settings_lock);
       std::filesystem::path root = g_device_root.empty() ? std::filesystem::path("/") : g_device_root;
@@ -149,6 +166,19 @@ std::string resolve_port_path(std::string_view port) {
     }
   }
   return std::string(port);
+}
+
+bool port_names_device(std::string_view port) {
+  if (port.starts_with(kDeviceNamespace)) return true;
+  std::error_code error;
+  std::filesystem::path full = std::filesystem::absolute(std::filesystem::path(port), error);
+  if (error) return false;
+  std::filesystem::path resolved = std::filesystem::weakly_canonical(full, error);
+  if (error) resolved = full.lexically_normal();
+  auto part = resolved.begin();
+  if (part == resolved.end() || *part != "/") return false;
+  ++part;
+  return part != resolved.end() && *part == "dev";
 }
 
 PortTimeLimits port_time_limits() {
@@ -180,9 +210,7 @@ bool probe_port_readable(const std::string& device, std::chrono::milliseconds li
   return code.ok() && *code == 0;
 }
 
-Status write_to_port(const std::string& device, std::string_view bytes,
-                     std::chrono::milliseconds limit) {
-  Clock::time_point deadline = Clock::now() + limit;
+Status write_to_port(const std::string& device, std::string_view bytes, Deadline deadline) {
   SigpipeGuard no_sigpipe;
   // Non-blocking, so that a port that takes no data cannot hold the write
   // beyond its deadline; no O_CREAT and no O_TRUNC.
@@ -190,6 +218,7 @@ Status write_to_port(const std::string& device, std::string_view bytes,
   if (fd < 0) return fail(system_error_text(errno));
   raw_output(fd);
   int error = write_all(fd, bytes, deadline);
+  if (error == 0) error = drain_output(fd, deadline);
   if (error != 0 && isatty(fd)) tcflush(fd, TCOFLUSH);  // or close would wait for it
   ::close(fd);
   if (error == ETIMEDOUT) return fail("time limit reached");
@@ -198,10 +227,14 @@ Status write_to_port(const std::string& device, std::string_view bytes,
 }
 
 Status copy_file_to_port(const std::filesystem::path& file, const std::string& device,
-                         std::chrono::milliseconds limit) {
-  // -T: the destination is the port itself, never a folder to copy into;
-  // "--": a port text starting with "-" is still a path.
-  Result<int> code = run_program({"/bin/cp", "-T", "--", file.string(), device}, limit);
+                         CopyDestination destination, Deadline deadline) {
+  auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+  if (left.count() <= 0) return fail("time limit reached");
+  // Operands, not options: a port text starting with "-" is still a path.
+  std::vector<std::string> argv = {"/bin/dd", "if=" + file.string(), "iflag=nofollow,nonblock",
+                                   "of=" + device, "status=none"};
+  if (destination == CopyDestination::existing_only) argv.push_back("conv=nocreat,notrunc");
+  Result<int> code = run_program(argv, left);
   if (!code.ok()) return fail(code.error());
   if (*code != 0) return fail("copy ended with status " + std::to_string(*code));
   return ok_status();

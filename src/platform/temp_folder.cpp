@@ -1,14 +1,15 @@
 #include "platform/temp_folder.h"
 
-#include <system_error>
+#include <stdlib.h>
 
 namespace somarel::platform {
 
 std::filesystem::path temp_folder() {
-  std::error_code error;
-  std::filesystem::path folder = std::filesystem::temp_directory_path(error);
-  if (error) return "/tmp";
-  return folder;
+  for (const char* name : {"TMPDIR", "TMP", "TEMP", "TEMPDIR"}) {
+    const char* value = secure_getenv(name);
+    if (value != nullptr && *value != '\0') return value;
+  }
+  return "/tmp";
 }
 
 }  // namespace somarel::platform

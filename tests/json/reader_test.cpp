@@ -150,8 +150,8 @@ TEST(JsonReader, SkipValue) {
   EXPECT_TRUE(deep_reader.finish().ok());
 
   const SyntaxCase cases[] = {
-      {"[1,]", "expected value at line 1 column 4"},
-      {"{\"a\":1,}", "key must be a string at line 1 column 8"},
+      {"[1,]", "trailing comma at line 1 column 4"},
+      {"{\"a\":1,}", "trailing comma at line 1 column 8"},
       {"[1 2]", "expected `,` or `]` at line 1 column 4"},
       {"{\"a\" 1}", "expected `:` at line 1 column 6"},
       {"{\"a\":1", "EOF while parsing an object at line 1 column 6"},

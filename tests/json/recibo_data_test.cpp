@@ -188,7 +188,7 @@ TEST(JsonReciboData, ErrorTexts) {
        "duplicate field `observacoes` at line 1 column 33"},
       {R"({"x":[1,{"y":[]}],"loja":5})",
        "invalid type: integer `5`, expected a string at line 1 column 26"},
-      {R"({"x":[1,]})", "expected value at line 1 column 9"},
+      {R"({"x":[1,]})", "trailing comma at line 1 column 9"},
       {R"({"x":tru})", "expected ident at line 1 column 9"},
       {R"({"loja":"a\u00zz"})", "invalid escape at line 1 column 16"},
       {R"({"loja":"a\u0"})", "EOF while parsing a string at line 1 column 15"},

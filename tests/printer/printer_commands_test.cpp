@@ -28,7 +28,10 @@ namespace {
 
 namespace fs = std::filesystem;
 using printer_test::count_of;
+using printer_test::RawPty;
+using printer_test::read_available;
 using printer_test::read_file;
+using printer_test::send_failed;
 using printer_test::StderrCapture;
 using printer_test::TempFolder;
 using printer_test::write_file;
@@ -37,12 +40,6 @@ const std::string kNotConfigured =
     "Impressora nao configurada. Use o botao de detectar ou configure manualmente.";
 const std::string kNoneFound =
     "Nenhuma impressora USB encontrada. Verifique o cabo e se a impressora está ligada.";
-
-std::string send_failed(const std::string& port) {
-  return "Falha ao enviar dados para " + port +
-         ". Verifique se a impressora USB está conectada e ligada. Tente configurar "
-         "manualmente em Config > Impressora.";
-}
 
 // The page's receipt record: 28 of the 29 keys and keys of its own.
 const std::string kPageRecord =
@@ -65,51 +62,7 @@ bool is_stream_of_either(const std::string& got, const std::string& at_t0, const
   return got == at_t0 || got == at_t1;
 }
 
-class PrinterCommands : public ::testing::Test {
- protected:
-  void SetUp() override {
-    ASSERT_FALSE(temp_.path().empty());
-    const char* old = getenv("TMPDIR");
-    if (old != nullptr) old_tmpdir_ = old;
-    had_tmpdir_ = old != nullptr;
-    setenv("TMPDIR", temp_.path().c_str(), 1);
-    device_root_ = temp_.path() / "devroot";
-    fs::create_directories(device_root_);
-    platform::set_device_root(device_root_);
-    platform::set_port_time_limits({});
-    reset_printer_state();
-  }
-
-  void TearDown() override {
-    reset_printer_state();
-    platform::set_device_root("");
-    platform::set_port_time_limits({});
-    if (had_tmpdir_) {
-      setenv("TMPDIR", old_tmpdir_.c_str(), 1);
-    } else {
-      unsetenv("TMPDIR");
-    }
-  }
-
-  fs::path tmp() const { return temp_.path(); }
-  fs::path test_file() const { return tmp() / "fechamento_recibo_escpos.bin"; }
-  fs::path log_file() const { return tmp() / "stderr.txt"; }
-
-  // Everything in the temporary folder but the device root and the log.
-  std::vector<std::string> temp_entries() const {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(tmp())) {
-      std::string name = entry.path().filename().string();
-      if (name != "devroot" && name != "stderr.txt") names.push_back(name);
-    }
-    return names;
-  }
-
-  TempFolder temp_;
-  fs::path device_root_;
-  std::string old_tmpdir_;
-  bool had_tmpdir_ = false;
-};
+class PrinterCommands : public printer_test::PrinterFolderTest {};
 
 TEST_F(PrinterCommands, TestModeWritesTheFileAndEachPrintReplacesIt) {
   StderrCapture log(log_file());
@@ -234,45 +187,6 @@ TEST_F(PrinterCommands, DetectionReplacesAPortSetByHandAndAFailureKeepsIt) {
   Result<std::string> found = detectar_impressora();
   ASSERT_TRUE(found.ok());
   EXPECT_EQ(caminho_impressora(), "\\\\.\\COM4");
-}
-
-// A pseudo-terminal in raw mode, standing for a printer port.
-struct RawPty {
-  int master = -1;
-  int slave = -1;
-  std::string slave_path;
-
-  explicit RawPty(bool raw_mode = true) {
-    char name[256] = {};
-    if (openpty(&master, &slave, name, nullptr, nullptr) != 0) return;
-    slave_path = name;
-    if (!raw_mode) return;
-    termios raw{};
-    tcgetattr(slave, &raw);
-    cfmakeraw(&raw);  // no line-end translation, no echo
-    tcsetattr(slave, TCSANOW, &raw);
-  }
-  ~RawPty() {
-    if (slave >= 0) close(slave);
-    if (master >= 0) close(master);
-  }
-  RawPty(const RawPty&) = delete;
-  RawPty& operator=(const RawPty&) = delete;
-};
-
-// Reads from `fd` until `want` bytes came or nothing more arrives for a
-// while; bounded in rounds.
-std::string read_available(int fd, std::size_t want) {
-  std::string got;
-  char buffer[4096];
-  for (int round = 0; round < 100 && got.size() < want; ++round) {
-    pollfd ready{fd, POLLIN, 0};
-    if (poll(&ready, 1, 100) <= 0) continue;
-    ssize_t n = read(fd, buffer, sizeof buffer);
-    if (n <= 0) break;
-    got.append(buffer, static_cast<std::size_t>(n));
-  }
-  return got;
 }
 
 TEST_F(PrinterCommands, ReceiptReachesAPseudoTerminalPortIntact) {
@@ -425,16 +339,22 @@ TEST_F(PrinterCommands, FileFailuresCarryTheSystemText) {
   EXPECT_EQ(test_mode.error(), "Falha ao gravar arquivo de teste: Is a directory (os error 21)");
 }
 
-TEST_F(PrinterCommands, APortThatTakesNoDataFailsWithinItsTimeBounds) {
+TEST_F(PrinterCommands, APortThatTakesNoDataFailsWithinOneBoundForTheWholeSend) {
   RawPty pty;
   ASSERT_GE(pty.master, 0);
   ASSERT_EQ(tcflow(pty.slave, TCOOFF), 0);  // output suspended: writes cannot finish
-  platform::set_port_time_limits({std::chrono::milliseconds(200), std::chrono::milliseconds(300),
-                                  std::chrono::milliseconds(300)});
+  // The direct write and the copy would each wait out the bound; together
+  // they get it once, so the answer comes well before twice the bound.
+  const auto bound = std::chrono::milliseconds(2000);
+  platform::set_port_time_limits({bound, std::chrono::milliseconds(300)});
   ASSERT_TRUE(configurar_impressora(pty.slave_path).ok());
+  auto start = std::chrono::steady_clock::now();
   Result<std::size_t> sent = teste_impressora();
+  auto took = std::chrono::steady_clock::now() - start;
   ASSERT_FALSE(sent.ok());
   EXPECT_EQ(sent.error(), send_failed(pty.slave_path));
+  EXPECT_GE(took, bound);
+  EXPECT_LT(took, bound * 7 / 4);
   EXPECT_FALSE(fs::exists(tmp() / "escpos_tmp.bin"));
 }
 
@@ -499,6 +419,40 @@ TEST_F(PrinterCommands, MalformedReceiptTextsAnswerTheReadersTextAndPrintNothing
   EXPECT_EQ(count_of(lines, "[DEBUG RECIBO JSON] "), static_cast<int>(std::size(cases)));
   EXPECT_EQ(count_of(lines, "[DEBUG DIFERENCA]"), 0);
   EXPECT_EQ(count_of(lines, "Imprimindo recibo"), 0);
+}
+
+// A comma just before a closing brace or bracket is a trailing comma, in a
+// skipped value as in a field the record knows, at the closing byte.
+TEST(ReciboReader, TrailingCommasInSkippedValuesAreTrailingCommas) {
+  const struct {
+    std::string record;
+    std::string message;
+  } cases[] = {
+      {R"({"zz":[1,]})", "trailing comma at line 1 column 10"},
+      {R"({"zz":{"a":1,}})", "trailing comma at line 1 column 14"},
+      {R"({"zz":[1 , ] })", "trailing comma at line 1 column 12"},
+      {R"({"zz":[[1,],2]})", "trailing comma at line 1 column 11"},
+      {R"({"zz":{"a":{"b":[],}}})", "trailing comma at line 1 column 20"},
+      {"{\"zz\":[1,\n]}", "trailing comma at line 2 column 1"},
+      {R"({"sangrias_arr":[{"zz":[1,]}]})", "trailing comma at line 1 column 27"},
+      // Elsewhere the reader says the same, at the same place.
+      {R"({"sangrias_arr":[{},]})", "trailing comma at line 1 column 21"},
+      {R"({"loja":"a",})", "trailing comma at line 1 column 13"},
+      // A comma with no value before it is still no value.
+      {R"({"zz":[,1]})", "expected value at line 1 column 8"},
+      {R"({"zz":{,}})", "key must be a string at line 1 column 8"},
+  };
+  for (const auto& c : cases) {
+    Result<ReciboData> read = read_recibo_data(c.record);
+    ASSERT_FALSE(read.ok()) << c.record;
+    EXPECT_EQ(read.error(), c.message) << c.record;
+  }
+  // Well-formed skipped values still read.
+  Result<ReciboData> skipped = read_recibo_data(
+      R"({"zz":[1,[],{}],"yy":{"a":[{"b":null}]},"loja":"L","data":"d","operador":"o",)"
+      R"("turno":"t","saldo_troco":0,"fechamento":0,"saldo_esperado":0,"diferenca":0,)"
+      R"("credito":0,"debito":0,"alimentacao":0,"voucher":0})");
+  EXPECT_TRUE(skipped.ok()) << skipped.error();
 }
 
 TEST_F(PrinterCommands, BlanksAfterTheRecordArePrinted) {

@@ -30,17 +30,22 @@ Result<std::size_t> send_to_test_file(const std::string& bytes) {
   return bytes.size();
 }
 
-// The fall-back: the stream into the temporary file, copied onto the port,
-// the file removed whatever the copy did.
+// The fall-back: the stream into the temporary file, copied onto the port
+// before `deadline`, the file removed whatever the copy did.
 Result<std::size_t> send_by_copy(const std::string& port, const std::string& device,
-                                 const std::string& bytes) {
+                                 const std::string& bytes, platform::Deadline deadline) {
   std::filesystem::path source = platform::temp_folder() / kCopySourceFileName;
   Status written = write_whole_file(source, bytes);
   if (!written.ok()) return fail("Falha ao criar arquivo temporario: " + written.error());
 
   bool copied = false;
   if (path_fits_copy(port) && path_fits_copy(device)) {
-    copied = platform::copy_file_to_port(source, device, platform::port_time_limits().copy).ok();
+    // A device that is not there must stay missing: a file made in its place
+    // would take every later receipt and be found by detection.
+    platform::CopyDestination destination = platform::port_names_device(port)
+                                                ? platform::CopyDestination::existing_only
+                                                : platform::CopyDestination::created_when_missing;
+    copied = platform::copy_file_to_port(source, device, destination, deadline).ok();
   }
   std::error_code ignored;
   std::filesystem::remove(source, ignored);
@@ -52,17 +57,21 @@ Result<std::size_t> send_by_copy(const std::string& port, const std::string& dev
 
 }  // namespace
 
-bool path_fits_copy(std::string_view path) {
+bool has_control_character(std::string_view path) {
   for (std::size_t i = 0; i < path.size(); ++i) {
     unsigned char byte = static_cast<unsigned char>(path[i]);
-    if (byte == '"' || byte == '%' || byte < 0x20 || byte == 0x7F) return false;
+    if (byte < 0x20 || byte == 0x7F) return true;
     // U+0080 to U+009F are C2 80 to C2 9F in UTF-8.
     if (byte == 0xC2 && i + 1 < path.size()) {
       unsigned char next = static_cast<unsigned char>(path[i + 1]);
-      if (next >= 0x80 && next <= 0x9F) return false;
+      if (next >= 0x80 && next <= 0x9F) return true;
     }
   }
-  return true;
+  return false;
+}
+
+bool path_fits_copy(std::string_view path) {
+  return path.find_first_of("\"%") == std::string_view::npos && !has_control_character(path);
 }
 
 Result<std::size_t> send_to_printer(const std::string& bytes) {
@@ -73,13 +82,17 @@ Result<std::size_t> send_to_printer(const std::string& bytes) {
   if (!port) {
     return fail("Impressora nao configurada. Use o botao de detectar ou configure manualmente.");
   }
+  // The system would cut a name at a NUL and write into another file; no
+  // name with a control character is opened at all.
+  if (has_control_character(*port)) return fail(send_failed_text(*port));
+
+  // One bound for the whole send, the direct write and the copy together.
+  platform::Deadline deadline = platform::Deadline::clock::now() + platform::port_time_limits().send;
   std::string device = platform::resolve_port_path(*port);
   // A failed direct write is not reported: it only leads to the fall-back,
   // which sends the whole stream again.
-  if (platform::write_to_port(device, bytes, platform::port_time_limits().write).ok()) {
-    return bytes.size();
-  }
-  return send_by_copy(*port, device, bytes);
+  if (platform::write_to_port(device, bytes, deadline).ok()) return bytes.size();
+  return send_by_copy(*port, device, bytes, deadline);
 }
 
 }  // namespace somarel::printer

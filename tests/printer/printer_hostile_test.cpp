@@ -1,0 +1,458 @@
+// Hostile ports and hostile temporary folders, on real files, FIFOs, sockets,
+// device nodes, pseudo-terminals and a small tmpfs: device ports that are not
+// there, port names with control characters, ports that never take the
+// bytes, and whatever may stand where the printer's two temporary files go.
+// Every case answers with its error text, within a bounded time, and writes
+// nothing where it does not belong.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/mount.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <future>
+#include <set>
+#include <string>
+#include <thread>
+
+#include "platform/printer_device.h"
+#include "plugins/printer/printer_commands.h"
+#include "plugins/printer/printer_log_text.h"
+#include "plugins/printer/printer_state.h"
+#include "printer_test_support.h"
+
+namespace somarel::printer {
+namespace {
+
+namespace fs = std::filesystem;
+using printer_test::read_file;
+using printer_test::send_failed;
+using printer_test::write_file;
+
+const std::string kNoneFound =
+    "Nenhuma impressora USB encontrada. Verifique o cabo e se a impressora está ligada.";
+
+class PrinterHostile : public printer_test::PrinterFolderTest {};
+
+// Runs `command` on a thread of its own and gives its answer. A command that
+// has not answered after 20 s froze on what it opened: the test fails and
+// `release` frees it, so that the run goes on.
+Result<std::size_t> answer_of(std::function<Result<std::size_t>()> command,
+                              const std::function<void()>& release = {}) {
+  std::packaged_task<Result<std::size_t>()> task(std::move(command));
+  std::future<Result<std::size_t>> answer = task.get_future();
+  std::thread runner(std::move(task));
+  if (answer.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+    ADD_FAILURE() << "the command did not answer";
+    if (release) release();
+  }
+  runner.join();
+  return answer.get();
+}
+
+// Every path below `folder`, links not followed.
+std::set<std::string> tree_of(const fs::path& folder) {
+  std::set<std::string> paths;
+  std::error_code error;
+  for (auto it = fs::recursive_directory_iterator(folder, error);
+       it != fs::recursive_directory_iterator(); it.increment(error)) {
+    paths.insert(fs::relative(it->path(), folder).string());
+  }
+  return paths;
+}
+
+// The kind of what stands at `path` (links not followed), or "missing".
+std::string kind_at(const fs::path& path) {
+  struct stat info {};
+  if (lstat(path.c_str(), &info) != 0) return "missing";
+  if (S_ISLNK(info.st_mode)) return "link";
+  if (S_ISREG(info.st_mode)) return "file";
+  if (S_ISDIR(info.st_mode)) return "folder";
+  if (S_ISFIFO(info.st_mode)) return "fifo";
+  if (S_ISSOCK(info.st_mode)) return "socket";
+  if (S_ISCHR(info.st_mode)) return "device";
+  return "other";
+}
+
+// A listening-less Unix socket bound at `path`; -1 when that failed.
+int bind_socket_at(const fs::path& path) {
+  int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return -1;
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  if (path.string().size() >= sizeof address.sun_path) {
+    close(fd);
+    return -1;
+  }
+  std::strcpy(address.sun_path, path.c_str());
+  if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+// The two ways into a temporary file: test mode writes the test-mode file;
+// a port that the direct write cannot open (a file not yet there) makes the
+// fall-back write the copy's source.
+struct Route {
+  const char* name;
+  bool test_mode;
+  const char* file_name;
+  const char* error_prefix;
+};
+
+const Route kRoutes[] = {
+    {"test mode", true, "fechamento_recibo_escpos.bin", "Falha ao gravar arquivo de teste: "},
+    {"fall-back", false, "escpos_tmp.bin", "Falha ao criar arquivo temporario: "},
+};
+
+// Puts the route in place: test mode on, or the port set to a file that
+// the copy would create.
+void take_route(const Route& route, const fs::path& port) {
+  reset_printer_state();
+  if (route.test_mode) {
+    ativar_modo_teste_impressao();
+  } else {
+    ASSERT_TRUE(configurar_impressora(port.string()).ok());
+  }
+}
+
+// What may stand where a temporary file goes. plant() makes it and gives
+// false when this system does not allow it (the row is skipped).
+struct PlantedCase {
+  const char* name;
+  std::function<bool(const fs::path& at)> plant;
+  std::string error;  // the system's text; empty: the file is replaced
+  const char* kind;   // what stands there afterwards
+};
+
+TEST_F(PrinterHostile, WhatStandsWhereATemporaryFileGoesIsNeverFollowedOrWaitedOn) {
+  const fs::path victim = tmp() / "victim.txt";
+  const fs::path never_created = tmp() / "never-created.txt";
+  const fs::path port = tmp() / "copied-port.bin";
+  int held_fd = -1;  // a FIFO's read end or a socket, closed after each row
+  // A device node on a file system mounted without devices cannot be opened.
+  struct statvfs folder_info {};
+  ASSERT_EQ(statvfs(tmp().c_str(), &folder_info), 0);
+  const std::string device_error = (folder_info.f_flag & ST_NODEV) != 0
+                                       ? "Permission denied (os error 13)"
+                                       : "Not a regular file";
+  const PlantedCase cases[] = {
+      {"link to a file",
+       [&](const fs::path& at) { return symlink(victim.c_str(), at.c_str()) == 0; },
+       "Too many levels of symbolic links (os error 40)", "link"},
+      {"link to nowhere",
+       [&](const fs::path& at) { return symlink(never_created.c_str(), at.c_str()) == 0; },
+       "Too many levels of symbolic links (os error 40)", "link"},
+      {"link to a device",
+       [&](const fs::path& at) { return symlink("/dev/null", at.c_str()) == 0; },
+       "Too many levels of symbolic links (os error 40)", "link"},
+      {"FIFO without reader", [&](const fs::path& at) { return mkfifo(at.c_str(), 0600) == 0; },
+       "No such device or address (os error 6)", "fifo"},
+      {"FIFO with a reader",
+       [&](const fs::path& at) {
+         if (mkfifo(at.c_str(), 0600) != 0) return false;
+         held_fd = open(at.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+         return held_fd >= 0;
+       },
+       "Not a regular file", "fifo"},
+      {"socket",
+       [&](const fs::path& at) {
+         held_fd = bind_socket_at(at);
+         return held_fd >= 0;
+       },
+       "No such device or address (os error 6)", "socket"},
+      {"device node",
+       [&](const fs::path& at) {
+         // The null device: harmless if written, but no regular file.
+         return mknod(at.c_str(), S_IFCHR | 0600, makedev(1, 3)) == 0;
+       },
+       device_error, "device"},
+      {"folder", [&](const fs::path& at) { return fs::create_directory(at); },
+       "Is a directory (os error 21)", "folder"},
+      {"older, longer file",
+       [&](const fs::path& at) {
+         write_file(at, std::string(500, 'o'));
+         return true;
+       },
+       "", "file"},
+  };
+
+  for (const Route& route : kRoutes) {
+    for (const PlantedCase& c : cases) {
+      SCOPED_TRACE(std::string(route.name) + ": " + c.name);
+      const fs::path at = tmp() / route.file_name;
+      write_file(victim, "victim");
+      if (!c.plant(at)) {
+        std::printf("[ SKIPPED  ] %s, %s: not permitted here\n", route.name, c.name);
+        continue;
+      }
+      take_route(route, port);
+      // A write that waits on a FIFO is freed by a reader, kept open until
+      // the command has answered.
+      int release_fd = -1;
+      Result<std::size_t> sent = answer_of(teste_impressora, [&] {
+        release_fd = open(at.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+      });
+      if (release_fd >= 0) close(release_fd);
+
+      if (c.error.empty()) {
+        // A regular file is emptied and rewritten: no byte of the old one stays.
+        ASSERT_TRUE(sent.ok()) << sent.error();
+        EXPECT_EQ(*sent, 80u);
+        std::string stream = read_file(route.test_mode ? at : port);
+        EXPECT_EQ(stream.size(), 80u);
+        EXPECT_EQ(stream.substr(0, 3), std::string("\x1b\x40\n"));
+      } else {
+        ASSERT_FALSE(sent.ok());
+        EXPECT_EQ(sent.error(), route.error_prefix + c.error);
+        EXPECT_EQ(kind_at(at), c.kind);
+        EXPECT_FALSE(fs::exists(port));  // no copy was tried
+      }
+      EXPECT_EQ(read_file(victim), "victim");
+      EXPECT_FALSE(fs::exists(never_created));
+      if (held_fd >= 0) {
+        char byte = 0;
+        EXPECT_LE(read(held_fd, &byte, 1), 0) << "bytes reached the FIFO";
+        close(held_fd);
+        held_fd = -1;
+      }
+      std::error_code ignored;
+      fs::remove_all(at, ignored);
+      fs::remove(port, ignored);
+    }
+  }
+
+  // The program still prints once the names are free again.
+  for (const Route& route : kRoutes) {
+    take_route(route, port);
+    Result<std::size_t> sent = teste_impressora();
+    EXPECT_TRUE(sent.ok()) << route.name << ": " << sent.error();
+  }
+}
+
+TEST_F(PrinterHostile, ATemporaryFolderThatIsMissingOrNoFolderIsNotReplacedByAnother) {
+  // The shared /tmp is what a silent fall-back would use: it must not change.
+  const fs::path shared = fs::path("/tmp") / "fechamento_recibo_escpos.bin";
+  struct stat before {};
+  bool existed = stat(shared.c_str(), &before) == 0;
+
+  write_file(tmp() / "a-file", "not a folder");
+  const struct {
+    fs::path folder;
+    std::string error;
+  } cases[] = {
+      {tmp() / "missing", "No such file or directory (os error 2)"},
+      {tmp() / "missing" / "deeper", "No such file or directory (os error 2)"},
+      {tmp() / "a-file", "Not a directory (os error 20)"},
+  };
+  const fs::path port = tmp() / "copied-port.bin";
+  for (const auto& c : cases) {
+    setenv("TMPDIR", c.folder.c_str(), 1);
+    for (const Route& route : kRoutes) {
+      SCOPED_TRACE(c.folder.string() + ", " + route.name);
+      take_route(route, port);
+      Result<std::size_t> sent = answer_of(teste_impressora);
+      ASSERT_FALSE(sent.ok());
+      EXPECT_EQ(sent.error(), route.error_prefix + c.error);
+      EXPECT_FALSE(fs::exists(port));
+    }
+  }
+  EXPECT_FALSE(fs::exists(tmp() / "missing"));
+  EXPECT_EQ(read_file(tmp() / "a-file"), "not a folder");
+
+  struct stat after {};
+  bool exists = stat(shared.c_str(), &after) == 0;
+  ASSERT_EQ(exists, existed);
+  if (exists) {
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+    EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+  }
+}
+
+// A tmpfs mounted for the test, taken away at the end.
+class SmallTmpfs {
+ public:
+  SmallTmpfs(const fs::path& where, const char* options) : where_(where) {
+    fs::create_directories(where);
+    mounted_ = mount("tmpfs", where.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, options) == 0;
+  }
+  ~SmallTmpfs() {
+    if (mounted_) umount2(where_.c_str(), MNT_DETACH);
+  }
+  SmallTmpfs(const SmallTmpfs&) = delete;
+  SmallTmpfs& operator=(const SmallTmpfs&) = delete;
+
+  bool mounted() const { return mounted_; }
+
+ private:
+  fs::path where_;
+  bool mounted_ = false;
+};
+
+TEST_F(PrinterHostile, AFullTemporaryFolderAnswersTheSystemText) {
+  const fs::path small = tmp() / "small";
+  SmallTmpfs tmpfs(small, "size=64k");
+  if (!tmpfs.mounted()) GTEST_SKIP() << "mounting a tmpfs is not permitted here";
+  // Fill it to the last block.
+  int filler = open((small / "filler").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+  ASSERT_GE(filler, 0);
+  std::string block(4096, 'f');
+  for (int round = 0; round < 1000 && write(filler, block.data(), block.size()) > 0; ++round) {
+  }
+  close(filler);
+
+  setenv("TMPDIR", small.c_str(), 1);
+  const fs::path port = tmp() / "copied-port.bin";
+  for (const Route& route : kRoutes) {
+    SCOPED_TRACE(route.name);
+    take_route(route, port);
+    Result<std::size_t> sent = answer_of(teste_impressora);
+    ASSERT_FALSE(sent.ok());
+    EXPECT_EQ(sent.error(), std::string(route.error_prefix) + "No space left on device (os error 28)");
+    EXPECT_FALSE(fs::exists(port));
+  }
+}
+
+// --- ports ---
+
+TEST_F(PrinterHostile, DevicePortsThatAreNotThereAreNeverCreated) {
+  // The device folders exist, as /dev and /dev/usb do on a till; only the
+  // devices are missing.
+  fs::create_directories(device_root_ / "dev/usb");
+  const std::set<std::string> devices_before = tree_of(device_root_);
+  // Names of the device namespace that mean nothing here are relative paths.
+  const fs::path current = tmp() / "current";
+  fs::create_directories(current);
+  const fs::path old_current = fs::current_path();
+  fs::current_path(current);
+  const std::string under_dev = "/dev/somarel-no-such-port-" + std::to_string(getpid());
+
+  const std::string ports[] = {
+      "\\\\.\\COM3", "\\\\.\\com4", "\\\\.\\USB001", "\\\\.\\GPR1", "\\\\.\\LPT1",
+      "\\\\.\\COM0", "\\\\.\\PRN",  under_dev,       "/dev/../dev/somarel-no-such-port",
+  };
+  for (const std::string& port : ports) {
+    SCOPED_TRACE(port);
+    reset_printer_state();
+    ASSERT_TRUE(configurar_impressora(port).ok());
+    Result<std::size_t> sent = answer_of(teste_impressora);
+    ASSERT_FALSE(sent.ok());
+    EXPECT_EQ(sent.error(), send_failed(port));
+    EXPECT_EQ(tree_of(device_root_), devices_before);
+    EXPECT_TRUE(fs::is_empty(current));
+    EXPECT_FALSE(fs::exists(under_dev));
+    EXPECT_FALSE(fs::exists("/dev/somarel-no-such-port"));
+    EXPECT_EQ(temp_entries(), std::vector<std::string>{"current"});
+  }
+  fs::current_path(old_current);
+
+  // Nothing was left for detection to find.
+  Result<std::string> found = detectar_impressora();
+  ASSERT_FALSE(found.ok());
+  EXPECT_EQ(found.error(), kNoneFound);
+  EXPECT_EQ(tree_of(device_root_), devices_before);
+}
+
+TEST_F(PrinterHostile, DetectionProbesCreateNothing) {
+  // Links to files that are not there stand at three of the candidates.
+  fs::create_directories(device_root_ / "dev/usb");
+  fs::create_symlink(tmp() / "target-lp0", device_root_ / "dev/usb/lp0");
+  fs::create_symlink(tmp() / "target-lp1", device_root_ / "dev/usb/lp1");
+  fs::create_symlink(tmp() / "target-ttyS2", device_root_ / "dev/ttyS2");
+  const std::set<std::string> devices_before = tree_of(device_root_);
+
+  Result<std::string> found = detectar_impressora();
+  ASSERT_FALSE(found.ok());
+  EXPECT_EQ(found.error(), kNoneFound);
+  EXPECT_EQ(caminho_impressora(), std::nullopt);
+  EXPECT_EQ(tree_of(device_root_), devices_before);
+  EXPECT_EQ(temp_entries(), std::vector<std::string>{});
+}
+
+TEST_F(PrinterHostile, PortNamesWithControlCharactersAreNeverOpened) {
+  // Each name, and the name the system would cut it to at a NUL, is a file
+  // that a write would change.
+  const struct {
+    std::string name;
+    std::string cut_at_nul;  // empty: no NUL in the name
+  } cases[] = {
+      {std::string("port\0.bin", 9), "port"},
+      {"port\n.bin", ""},
+      {"port\x1b[2J.bin", ""},
+      {"port\x7f.bin", ""},
+      {"port\xc2\x85.bin", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(quoted_form(c.name));
+    reset_printer_state();
+    fs::path target = tmp() / c.name;
+    std::string port = target.string();
+    if (c.cut_at_nul.empty()) {
+      write_file(target, "untouched");
+    } else {
+      write_file(tmp() / c.cut_at_nul, "untouched");
+    }
+    std::vector<std::string> before = temp_entries();
+
+    ASSERT_TRUE(configurar_impressora(port).ok());
+    EXPECT_EQ(caminho_impressora(), port);  // stored as received
+    Result<std::size_t> sent = answer_of(teste_impressora);
+    ASSERT_FALSE(sent.ok());
+    EXPECT_EQ(sent.error(), send_failed(port));
+    EXPECT_EQ(read_file(tmp() / (c.cut_at_nul.empty() ? c.name : c.cut_at_nul)), "untouched");
+    EXPECT_EQ(temp_entries(), before);  // not even the copy's source was written
+  }
+}
+
+TEST_F(PrinterHostile, PortsThatHoldTheSendAreLetGoAtTheBound) {
+  platform::set_port_time_limits({std::chrono::milliseconds(1000), std::chrono::milliseconds(300)});
+  const fs::path lonely_fifo = tmp() / "lonely.fifo";  // nobody reads it
+  ASSERT_EQ(mkfifo(lonely_fifo.c_str(), 0600), 0);
+  const fs::path full_fifo = tmp() / "full.fifo";  // its reader never reads
+  ASSERT_EQ(mkfifo(full_fifo.c_str(), 0600), 0);
+  int full_reader = open(full_fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(full_reader, 0);
+  int full_writer = open(full_fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(full_writer, 0);
+  std::string block(4096, 'x');
+  while (write(full_writer, block.data(), block.size()) > 0) {
+  }
+  // A device port whose node blocks every open meant for writing.
+  fs::create_directories(device_root_ / "dev");
+  fs::create_symlink(lonely_fifo, device_root_ / "dev/ttyS2");
+
+  const std::string ports[] = {lonely_fifo.string(), full_fifo.string(), "\\\\.\\COM3"};
+  for (const std::string& port : ports) {
+    SCOPED_TRACE(port);
+    reset_printer_state();
+    ASSERT_TRUE(configurar_impressora(port).ok());
+    int release_fd = -1;
+    Result<std::size_t> sent = answer_of(teste_impressora, [&] {
+      release_fd = open(lonely_fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    });
+    if (release_fd >= 0) close(release_fd);
+    ASSERT_FALSE(sent.ok());
+    EXPECT_EQ(sent.error(), send_failed(port));
+    EXPECT_EQ(kind_at(lonely_fifo), "fifo");
+    EXPECT_EQ(kind_at(full_fifo), "fifo");
+    EXPECT_FALSE(fs::exists(copy_source()));
+  }
+  close(full_writer);
+  close(full_reader);
+  EXPECT_EQ(caminho_impressora(), "\\\\.\\COM3");  // still answering
+}
+
+}  // namespace
+}  // namespace somarel::printer
