@@ -13,7 +13,7 @@ namespace somarel {
 std::optional<std::string> read_whole_file(const std::filesystem::path& path);
 
 // Replaces the whole content of the regular file at `path` (created when
-// missing) with `text`. A link at the name is never followed and the open
+// missing, readable and writable by its owner only) with `text`. A link at the name is never followed and the open
 // never waits (on a FIFO, a device or a leased file); anything there but a
 // regular file is refused before it is emptied or written. The error is the
 // system's text: its description, a blank and "(os error N)"; for a name that

@@ -233,12 +233,18 @@ TEST_F(PrinterHostile, WhatStandsWhereATemporaryFileGoesIsNeverFollowedOrWaitedO
     }
   }
 
-  // The program still prints once the names are free again.
+  // The program still prints once the names are free again; a file it
+  // creates in the shared folder is its owner's alone, whatever the umask.
+  const mode_t former_mask = umask(0);
   for (const Route& route : kRoutes) {
     take_route(route, port);
     Result<std::size_t> sent = teste_impressora();
     EXPECT_TRUE(sent.ok()) << route.name << ": " << sent.error();
   }
+  umask(former_mask);
+  struct stat test_file {};
+  ASSERT_EQ(stat((tmp() / kRoutes[0].file_name).c_str(), &test_file), 0);
+  EXPECT_EQ(test_file.st_mode & 0777, 0600u);
 }
 
 TEST_F(PrinterHostile, ATemporaryFolderThatIsMissingOrNoFolderIsNotReplacedByAnother) {
