@@ -491,9 +491,9 @@ function jwtError(message) {
 // know is refused.
 function roleOf(req) {
   const header = req.headers.authorization;
-  const match = header === undefined ? null : /^bearer (.*)$/is.exec(header);
+  const match = header === undefined ? null : /^bearer(?:\s+(.*))?$/is.exec(header);
   if (!match) return { role: 'anon' };
-  const token = match[1].trim();
+  const token = (match[1] || '').trim();
   if (token === '') return { refused: jwtError('Empty JWT is sent in Authorization header') };
   const role = KEYS.get(token);
   if (role) return { role };

@@ -5,6 +5,7 @@
 
 #include <string>
 #include <sys/types.h>
+#include <vector>
 
 #include "common/result.h"
 #include "json/json_writer.h"
@@ -30,6 +31,13 @@ struct ControlAnswer {
   long status = 0;
   std::string body;
 };
+
+// One request of any kind to the peer: the method (GET, POST or PATCH), the
+// path with its query, whole header lines ("Name: value"), the body bytes
+// (sent with POST and PATCH). Status 0 when no answer came.
+ControlAnswer peer_request(const PeerProcess& peer, const std::string& method,
+                           const std::string& path, const std::vector<std::string>& header_lines,
+                           const std::string& body = "");
 
 // One call of a test control ("/__peer/..."), with the service key.
 ControlAnswer peer_control(const PeerProcess& peer, const std::string& method,
