@@ -46,8 +46,10 @@ ControlAnswer peer_control(const PeerProcess& peer, const std::string& method,
 // Empties both tables, the request record and the shaped answers.
 void peer_reset(const PeerProcess& peer);
 
-// Shapes the next client request's answer: {"status","body","content_type","times",
-// "stall_ms","close","stall_body_ms"}.
+// Shapes the answer of the next client request (of the next "times" ones)
+// that passes the peer's key checks: {"status","body","content_type","times",
+// "stall_ms","stall_then_close","close","raw","reset","stall_body_ms"}
+// (tests/hosted-peer/peer.js tells what each does).
 void peer_next(const PeerProcess& peer, const json::Value& shape);
 
 // The recorded client requests, oldest first: [{"method","url","headers":
