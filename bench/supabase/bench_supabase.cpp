@@ -3,8 +3,9 @@
 //
 // sb_salvar_fechamento and sb_listar_recentes (50 rows) against the peer,
 // each beside the same request (address, headers, body bytes) sent on a bare
-// libcurl handle in the same process. Prints the ratio of the medians
-// (command / bare); the goal is at most 1.2.
+// libcurl handle in the same process; like the client, the bare handle opens
+// a fresh connection for every write and reuses its connection for reads.
+// Prints the ratio of the medians (command / bare); the goal is at most 1.2.
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
 
@@ -48,7 +49,8 @@ size_t keep(char* data, size_t size, size_t count, void* out) {
   return size * count;
 }
 
-// The request on the bare handle: the frame's headers, the body if any.
+// The request on the bare handle: the frame's headers, the body if any (a
+// write, so on a fresh connection).
 long bare_request(const std::string& url, bool service, const char* prefer, const std::string* body,
                   std::string& answer) {
   curl_slist* headers = nullptr;
@@ -64,6 +66,7 @@ long bare_request(const std::string& url, bool service, const char* prefer, cons
   curl_easy_setopt(g_bare, CURLOPT_WRITEFUNCTION, keep);
   curl_easy_setopt(g_bare, CURLOPT_WRITEDATA, &answer);
   if (body != nullptr) {
+    curl_easy_setopt(g_bare, CURLOPT_FRESH_CONNECT, 1L);
     curl_easy_setopt(g_bare, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body->size()));
     curl_easy_setopt(g_bare, CURLOPT_POSTFIELDS, body->data());
   }

@@ -8,12 +8,21 @@
 // Options: --port N (default: a free port), --exit-on-stdin-close (stop
 // when the parent closes our standard input).
 //
-// Test controls under /__peer/ (service key required; the client never
-// calls them): GET requests (the recorded client requests), POST reset,
-// POST reset-requests (forget the recorded requests only),
-// (a shape with "times": N answers the next N requests),
-// POST next (shape the next answer: status/body/content_type, stall_ms,
-// close, stall_body_ms), GET rows/<table> (every row, as the owner).
+// Test controls under /__peer/ (service key in "apikey" required; the
+// client never calls them): GET requests (the recorded client requests),
+// POST reset, POST reset-requests (forget the recorded requests only),
+// POST next (shape an answer, below), GET rows/<table> (every row, as the
+// owner).
+//
+// A shape answers in place of the database, so it answers exactly the next
+// "times" (default 1) client requests that passed the gateway's route and
+// key checks and the credential check; refused requests do not use it up.
+// Its members: status, body, content_type (a plain answer); stall_ms (wait
+// first; with stall_then_close, close instead of answering); close (close
+// the connection without a byte of answer); raw (write this text to the
+// connection as it is, then close it; with reset, reset it instead);
+// stall_body_ms (send the status and headers and one byte of the body, then
+// close after that long).
 
 const fs = require('node:fs');
 const os = require('node:os');
@@ -27,6 +36,7 @@ const PG_BIN = '/usr/lib/postgresql/15/bin';
 const config = JSON.parse(fs.readFileSync(path.join(__dirname, 'peer-config.json'), 'utf8'));
 const KEYS = new Map([[config.anon_key, 'anon'], [config.service_key, 'service_role']]);
 const MAX_RECORDED = 100;
+const strictUtf8 = new TextDecoder('utf-8', { fatal: true, ignoreBOM: true });
 
 // json columns come back as their text, so answers keep PostgreSQL's own
 // forms (150.50, time stamps) as the real server sends them.
@@ -278,11 +288,16 @@ function readPrefer(header) {
 }
 
 // The JSON body of a write: an object, or for POST a non-empty array of
-// objects with the same keys. Gives { rows, keys }.
-function readWriteBody(table, bodyText, allowArray) {
+// objects with the same keys. The body must be UTF-8 JSON (a byte-order mark
+// counts as invalid). Gives { rows, keys, text, sentArray }: the parsed rows
+// serve only to check the keys; PostgreSQL reads `text` itself, so numbers
+// keep every digit as sent.
+function readWriteBody(table, bodyBytes, allowArray) {
+  let text;
   let body;
   try {
-    body = JSON.parse(bodyText);
+    text = strictUtf8.decode(bodyBytes);
+    body = JSON.parse(text);
   } catch {
     body = undefined;
   }
@@ -303,7 +318,7 @@ function readWriteBody(table, bodyText, allowArray) {
       throw pgrstError(400, 'PGRST204', `Could not find the '${k}' column of '${table}' in the schema cache`);
     }
   }
-  return { rows, keys };
+  return { rows, keys, text, sentArray: Array.isArray(body) };
 }
 
 async function inTransaction(pool, role, work) {
@@ -336,9 +351,9 @@ async function restGet(pool, role, table, params, res) {
   send(res, 200, body, { 'Content-Range': n ? `${from}-${from + n - 1}/*` : '*/*' });
 }
 
-async function restPost(pool, role, table, params, prefer, bodyText, res) {
+async function restPost(pool, role, table, params, prefer, bodyBytes, res) {
   const q = readQuery(table, params, null);
-  const { rows, keys } = readWriteBody(table, bodyText, true);
+  const { rows, keys, text, sentArray } = readWriteBody(table, bodyBytes, true);
   const representation = prefer.get('return') === 'representation';
   if (rows.length === 0) return send(res, 201, representation ? '[]' : null);
   const target = q.onConflict || schemaCache.get(table).primaryKey;
@@ -353,21 +368,22 @@ async function restPost(pool, role, table, params, prefer, bodyText, res) {
     sql += ` on conflict (${target.map(quote).join(', ')}) do nothing`;
   }
   sql += ' returning row_to_json(_r)::text as j, (_r.xmax = 0) as inserted';
-  const result = await inTransaction(pool, role, (c) => c.query(sql, [JSON.stringify(rows)]));
+  const array = sentArray ? text : '[' + text + ']';
+  const result = await inTransaction(pool, role, (c) => c.query(sql, [array]));
   const inserted = result.rows.some((r) => r.inserted) || result.rows.length === 0;
   const status = inserted ? 201 : 200;
   if (representation) return send(res, status, '[' + result.rows.map((r) => r.j).join(',') + ']');
   send(res, status, null);
 }
 
-async function restPatch(pool, role, table, params, prefer, bodyText, res) {
+async function restPatch(pool, role, table, params, prefer, bodyBytes, res) {
   const q = readQuery(table, params, '_r');
-  const { rows, keys } = readWriteBody(table, bodyText, false);
+  const { keys, text } = readWriteBody(table, bodyBytes, false);
   const representation = prefer.get('return') === 'representation';
   let result = { rows: [] };
   if (keys.length) {
     const sets = keys.map((k) => `${quote(k)} = _src.${quote(k)}`).join(', ');
-    q.values.push(JSON.stringify(rows[0]));
+    q.values.push(text);
     const sql = `update public.${quote(table)} as _r set ${sets}
                    from json_populate_record(null::public.${quote(table)}, $${q.values.length}::json) as _src
                  ${whereText(q)} returning row_to_json(_r)::text as j`;
@@ -393,22 +409,29 @@ function record(req, body) {
 
 // A shaped answer from POST /__peer/next.
 function answerShaped(shape, req, res) {
+  const socket = req.socket;
   if (shape.close) {
-    req.socket.destroy();
+    socket.destroy();
+    return;
+  }
+  if (typeof shape.raw === 'string') {
+    socket.write(shape.raw, 'utf8', () => (shape.reset ? socket.resetAndDestroy() : socket.end()));
     return;
   }
   const finish = () => {
     if (shape.stall_body_ms) {
       res.writeHead(shape.status || 200, { 'Content-Type': shape.content_type || 'application/json; charset=utf-8' });
-      res.write(String(shape.body || '').slice(0, 1));
-      setTimeout(() => req.socket.destroy(), shape.stall_body_ms).unref();
+      res.flushHeaders();
+      const first = String(shape.body || '').slice(0, 1);
+      if (first) res.write(first);
+      setTimeout(() => socket.destroy(), shape.stall_body_ms).unref();
       return;
     }
     const headers = shape.content_type ? { 'Content-Type': shape.content_type } : {};
     res.writeHead(shape.status || 200, headers);
     res.end(shape.body === undefined || shape.body === null ? '' : String(shape.body));
   };
-  if (shape.stall_ms) setTimeout(() => (res.destroyed ? undefined : shape.stall_then_close ? req.socket.destroy() : finish()), shape.stall_ms).unref();
+  if (shape.stall_ms) setTimeout(() => (res.destroyed ? undefined : shape.stall_then_close ? socket.destroy() : finish()), shape.stall_ms).unref();
   else finish();
 }
 
@@ -443,12 +466,61 @@ async function controls(pool, req, res, pathname, body) {
   send(res, 404, JSON.stringify({ message: 'no such control' }));
 }
 
+// The gateway's key: the "apikey" header, else the query parameter.
+function gatewayKey(req, search) {
+  if (req.headers.apikey !== undefined) return req.headers.apikey;
+  for (const part of search.split('&')) {
+    if (!part.startsWith('apikey=')) continue;
+    try {
+      return decodeURIComponent(part.slice('apikey='.length).replace(/\+/g, ' '));
+    } catch {
+      return part.slice('apikey='.length);
+    }
+  }
+  return undefined;
+}
+
+// PostgREST's answer to a credential it cannot use.
+function jwtError(message) {
+  return { status: 401, body: { code: 'PGRST301', details: null, hint: null, message },
+    headers: { 'WWW-Authenticate': `Bearer error="invalid_token", error_description="${message}"` } };
+}
+
+// The database role of a request, from "Authorization: Bearer <key>": no
+// such header (or another scheme) runs as anon; a key the server does not
+// know is refused.
+function roleOf(req) {
+  const header = req.headers.authorization;
+  const match = header === undefined ? null : /^bearer(?:\s+(.*))?$/is.exec(header);
+  if (!match) return { role: 'anon' };
+  const token = (match[1] || '').trim();
+  if (token === '') return { refused: jwtError('Empty JWT is sent in Authorization header') };
+  const role = KEYS.get(token);
+  if (role) return { role };
+  const parts = token.split('.').length;
+  return { refused: jwtError(parts === 3 ? 'JWSError JWSInvalidSignature' : `Expected 3 parts in JWT; got ${parts}`) };
+}
+
 async function handle(pool, req, res, body) {
   const url = new URL(req.url, 'http://peer');
   const pathname = url.pathname;
   if (pathname.startsWith('/__peer/')) return controls(pool, req, res, pathname, body);
 
   record(req, body);
+  const search = req.url.includes('?') ? req.url.slice(req.url.indexOf('?') + 1) : '';
+
+  // The gateway: its routes, then its key check.
+  if (!pathname.startsWith('/rest/v1/')) {
+    return send(res, 404, JSON.stringify({ message: 'no Route matched with those values' }));
+  }
+  const key = gatewayKey(req, search);
+  if (key === undefined) return send(res, 401, JSON.stringify({ message: 'No API key found in request' }));
+  if (!KEYS.has(key)) return send(res, 401, JSON.stringify({ message: 'Invalid authentication credentials' }));
+
+  // PostgREST: the role from the credential, then the request.
+  const { role, refused } = roleOf(req);
+  if (refused) return send(res, refused.status, JSON.stringify(refused.body), refused.headers);
+
   if (pendingAnswers.length) {
     const shape = pendingAnswers[0];
     if (!(shape.times > 1)) pendingAnswers.shift();
@@ -456,16 +528,7 @@ async function handle(pool, req, res, body) {
     return answerShaped(shape, req, res);
   }
 
-  if (!pathname.startsWith('/rest/v1/')) {
-    return send(res, 404, JSON.stringify({ message: 'no Route matched with those values' }));
-  }
-  const params = parseQuery(req.url.includes('?') ? req.url.slice(req.url.indexOf('?') + 1) : '');
-  const keyParam = params.find(([k]) => k === 'apikey');
-  const key = req.headers.apikey !== undefined ? req.headers.apikey : keyParam ? keyParam[1] : undefined;
-  if (key === undefined) return send(res, 401, JSON.stringify({ message: 'No API key found in request' }));
-  const role = KEYS.get(key);
-  if (!role) return send(res, 401, JSON.stringify({ message: 'Invalid authentication credentials' }));
-
+  const params = parseQuery(search);
   const table = pathname.slice('/rest/v1/'.length);
   if (table === '') {
     if (req.method !== 'GET' && req.method !== 'HEAD') return send(res, 405, null);
@@ -478,8 +541,8 @@ async function handle(pool, req, res, body) {
   const prefer = readPrefer(req.headers.prefer);
   try {
     if (req.method === 'GET') return await restGet(pool, role, table, params, res);
-    if (req.method === 'POST') return await restPost(pool, role, table, params, prefer, body.toString('utf8'), res);
-    if (req.method === 'PATCH') return await restPatch(pool, role, table, params, prefer, body.toString('utf8'), res);
+    if (req.method === 'POST') return await restPost(pool, role, table, params, prefer, body, res);
+    if (req.method === 'PATCH') return await restPatch(pool, role, table, params, prefer, body, res);
   } catch (err) {
     if (err instanceof ApiError) throw err;
     throw fromDatabaseError(err, role);

@@ -8,10 +8,6 @@ namespace {
 
 using namespace supabase;
 
-// libcurl sends a request once more on a fresh connection when a kept one
-// turns out dead before any answer byte; the peer closes both attempts.
-const json::Value kCloseTwice = {{"close", true}, {"times", 2}};
-
 const char* kId = "lumeira_2026-06-11_operador_1";
 
 class SupabaseCorrect : public PeerTest {
@@ -119,7 +115,7 @@ TEST_F(SupabaseCorrect, UnreadableSuccessBodyWarnsAndSucceeds) {
 }
 
 TEST_F(SupabaseCorrect, NoAnswerLogsOnlyTheRequestLine) {
-  next_answer(kCloseTwice);
+  next_answer({{"close", true}});
   StderrCapture log;
   auto answer = sb_atualizar_fechamento(*sb, kId, json::Value::parse(R"({"edited_by":"a"})"));
   std::string lines = log.finish();
@@ -129,6 +125,7 @@ TEST_F(SupabaseCorrect, NoAnswerLogsOnlyTheRequestLine) {
   EXPECT_NE(lines.find("[PATCH] url="), std::string::npos);
   EXPECT_EQ(lines.find("[PATCH] HTTP"), std::string::npos);
   EXPECT_EQ(lines.find("sucesso"), std::string::npos);
+  EXPECT_EQ(patches(), 1u) << "the correction was sent again";
 }
 
 }  // namespace

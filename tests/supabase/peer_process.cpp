@@ -83,26 +83,34 @@ void stop_peer(PeerProcess& peer) {
   }
 }
 
-ControlAnswer peer_control(const PeerProcess& peer, const std::string& method,
-                           const std::string& path, const std::string& body) {
+ControlAnswer peer_request(const PeerProcess& peer, const std::string& method,
+                           const std::string& path, const std::vector<std::string>& header_lines,
+                           const std::string& body) {
   ControlAnswer answer;
   CURL* h = curl_easy_init();
   if (h == nullptr) return answer;
-  curl_slist* headers = curl_slist_append(nullptr, ("apikey: " + peer.service_key).c_str());
+  curl_slist* headers = nullptr;
+  for (const auto& line : header_lines) headers = curl_slist_append(headers, line.c_str());
   std::string url = peer.base_url + path;
   curl_easy_setopt(h, CURLOPT_URL, url.c_str());
   curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers);
   curl_easy_setopt(h, CURLOPT_TIMEOUT, 30L);
   curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, append);
   curl_easy_setopt(h, CURLOPT_WRITEDATA, &answer.body);
-  if (method == "POST") {
+  if (method != "GET") {
     curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
-    curl_easy_setopt(h, CURLOPT_POSTFIELDS, body.c_str());
+    curl_easy_setopt(h, CURLOPT_POSTFIELDS, body.data());
+    if (method != "POST") curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, method.c_str());
   }
   if (curl_easy_perform(h) == CURLE_OK) curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &answer.status);
   curl_slist_free_all(headers);
   curl_easy_cleanup(h);
   return answer;
+}
+
+ControlAnswer peer_control(const PeerProcess& peer, const std::string& method,
+                           const std::string& path, const std::string& body) {
+  return peer_request(peer, method, path, {"apikey: " + peer.service_key}, body);
 }
 
 void peer_reset(const PeerProcess& peer) { peer_control(peer, "POST", "/__peer/reset"); }

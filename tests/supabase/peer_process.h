@@ -5,6 +5,7 @@
 
 #include <string>
 #include <sys/types.h>
+#include <vector>
 
 #include "common/result.h"
 #include "json/json_writer.h"
@@ -31,6 +32,13 @@ struct ControlAnswer {
   std::string body;
 };
 
+// One request of any kind to the peer: the method (GET, POST or PATCH), the
+// path with its query, whole header lines ("Name: value"), the body bytes
+// (sent with POST and PATCH). Status 0 when no answer came.
+ControlAnswer peer_request(const PeerProcess& peer, const std::string& method,
+                           const std::string& path, const std::vector<std::string>& header_lines,
+                           const std::string& body = "");
+
 // One call of a test control ("/__peer/..."), with the service key.
 ControlAnswer peer_control(const PeerProcess& peer, const std::string& method,
                            const std::string& path, const std::string& body = "");
@@ -38,8 +46,10 @@ ControlAnswer peer_control(const PeerProcess& peer, const std::string& method,
 // Empties both tables, the request record and the shaped answers.
 void peer_reset(const PeerProcess& peer);
 
-// Shapes the next client request's answer: {"status","body","content_type","times",
-// "stall_ms","close","stall_body_ms"}.
+// Shapes the answer of the next client request (of the next "times" ones)
+// that passes the peer's key checks: {"status","body","content_type","times",
+// "stall_ms","stall_then_close","close","raw","reset","stall_body_ms"}
+// (tests/hosted-peer/peer.js tells what each does).
 void peer_next(const PeerProcess& peer, const json::Value& shape);
 
 // The recorded client requests, oldest first: [{"method","url","headers":

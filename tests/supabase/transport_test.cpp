@@ -1,5 +1,8 @@
 // The frame's transport against the peer: keys, refused credentials,
-// broken and stalled connections, the probe, connection reuse.
+// broken, cut and stalled answers, the probe, connection reuse.
+#include <chrono>
+#include <functional>
+
 #include "peer_fixture.h"
 #include "plugins/supabase/supabase_commands.h"
 
@@ -8,11 +11,43 @@ namespace {
 
 using namespace supabase;
 
-// libcurl sends a request once more on a fresh connection when a kept one
-// turns out dead before any answer byte; the peer closes both attempts.
-const json::Value kCloseTwice = {{"close", true}, {"times", 2}};
+const json::Value kClose = {{"close", true}};
 
-class SupabaseTransport : public PeerTest {};
+class SupabaseTransport : public PeerTest {
+ protected:
+  std::string no_answer(const std::string& path) const {
+    return "HTTP error: error sending request for url (" + peer().base_url + path + ")";
+  }
+};
+
+// One command of each kind, for the tables below: its name, its address
+// after the base, and a call that gives its error text ("" on success; the
+// probe answers "false" for no).
+struct CommandCase {
+  const char* name;
+  std::string path;
+  std::function<std::string(const SupabaseClient&)> run;
+};
+
+std::string outcome(const Result<json::Value>& result) { return result.ok() ? "" : result.error(); }
+
+const CommandCase kSendClosing = {
+    "sb_salvar_fechamento", "/rest/v1/fechamentos_web?on_conflict=id_fechamento",
+    [](const SupabaseClient& c) { return outcome(sb_salvar_fechamento(c, nullptr)); }};
+const CommandCase kSaveLists = {
+    "sb_salvar_listas", "/rest/v1/listas_personalizadas",
+    [](const SupabaseClient& c) { return outcome(sb_salvar_listas(c, "lumeira", nullptr)); }};
+const CommandCase kCorrect = {
+    "sb_atualizar_fechamento", "/rest/v1/fechamentos_web?id_fechamento=eq.x",
+    [](const SupabaseClient& c) {
+      return outcome(sb_atualizar_fechamento(c, "x", json::Value{{"edited_by", "a"}}));
+    }};
+const CommandCase kReadById = {
+    "sb_buscar_por_id", "/rest/v1/fechamentos_web?id=eq.1&select=*",
+    [](const SupabaseClient& c) { return outcome(sb_buscar_por_id(c, 1)); }};
+const CommandCase kProbe = {
+    "sb_online", "/rest/v1/?limit=0",
+    [](const SupabaseClient& c) { return std::string(sb_online(c) ? "" : "false"); }};
 
 TEST_F(SupabaseTransport, WrongKeyGivesThePeers401) {
   auto wrong = client_with("sb_publishable_wrongwrongwrongwrongwrongwrong00", peer().service_key);
@@ -42,11 +77,12 @@ TEST_F(SupabaseTransport, KeyWithALineBreakSendsNothing) {
 }
 
 TEST_F(SupabaseTransport, ClosedConnectionAndNoServerAreTransportErrors) {
-  next_answer(kCloseTwice);
+  // The client's first request, so on a connection of its own.
+  next_answer(kClose);
   auto closed = sb_buscar_por_id(*sb, 3);
   ASSERT_FALSE(closed.ok());
-  EXPECT_EQ(closed.error(), "HTTP error: error sending request for url (" + peer().base_url +
-                                "/rest/v1/fechamentos_web?id=eq.3&select=*)");
+  EXPECT_EQ(closed.error(), no_answer("/rest/v1/fechamentos_web?id=eq.3&select=*"));
+  EXPECT_EQ(requests().size(), 1u);
 
   // Port 1 on the loopback: nothing listens there.
   auto nowhere = make_supabase_client("http://127.0.0.1:1", peer().anon_key, peer().service_key);
@@ -70,18 +106,70 @@ TEST_F(SupabaseTransport, OnlineProbe) {
   }
   next_answer({{"status", 299}});
   EXPECT_TRUE(sb_online(*sb));
-  next_answer(kCloseTwice);
-  EXPECT_FALSE(sb_online(*sb));
+  next_answer(kClose);
+  EXPECT_FALSE(sb_online(*client_with(peer().anon_key, peer().service_key)));
 }
 
-TEST_F(SupabaseTransport, OneConnectionServesSuccessiveRequests) {
-  ASSERT_TRUE(sb_online(*sb));
+// Reads share the kept connection; every write opens one of its own.
+TEST_F(SupabaseTransport, ReadsReuseTheConnectionWritesOpenTheirOwn) {
   ASSERT_TRUE(sb_listar_recentes(*sb, "lumeira", 30).ok());
+  ASSERT_TRUE(sb_buscar_por_id(*sb, 1).ok());
+  ASSERT_TRUE(sb_salvar_listas(*sb, "lumeira", nullptr).ok());
   ASSERT_TRUE(sb_salvar_listas(*sb, "lumeira", nullptr).ok());
   json::Value r = requests();
-  ASSERT_EQ(r.size(), 3u);
+  ASSERT_EQ(r.size(), 4u);
   EXPECT_EQ(r[0]["remote_port"], r[1]["remote_port"]);
-  EXPECT_EQ(r[1]["remote_port"], r[2]["remote_port"]);
+  EXPECT_NE(r[2]["remote_port"], r[0]["remote_port"]);
+  EXPECT_NE(r[3]["remote_port"], r[0]["remote_port"]);
+  EXPECT_NE(r[3]["remote_port"], r[2]["remote_port"]);
+}
+
+// A kept connection that the server closes without answering would make
+// libcurl send the request again on a new one; a write must reach the
+// server once, so the command fails instead.
+TEST_F(SupabaseTransport, WriteWhoseConnectionIsClosedGoesOutOnce) {
+  for (const CommandCase& c : {kSendClosing, kSaveLists, kCorrect}) {
+    ASSERT_TRUE(sb_listar_recentes(*sb, "lumeira", 30).ok()) << c.name;  // a kept connection
+    peer_control(peer(), "POST", "/__peer/reset-requests");
+    next_answer(kClose);
+    EXPECT_EQ(c.run(*sb), no_answer(c.path)) << c.name;
+    EXPECT_EQ(requests().size(), 1u) << c.name;
+  }
+}
+
+// The status line, and maybe some headers, then the connection ends: no
+// answer, whatever the status said.
+TEST_F(SupabaseTransport, CutHeaderBlockIsNoAnswer) {
+  struct Cut {
+    const char* raw;
+    bool reset;
+  };
+  const Cut cuts[] = {
+      {"HTTP/1.1 201 Created\r\n", false},
+      {"HTTP/1.1 200 OK\r\nContent-Length: 2\r\n", false},
+      {"HTTP/1.1 200 OK\r\nContent-Type: application/js", true},
+  };
+  for (const Cut& cut : cuts) {
+    for (const CommandCase& c : {kSendClosing, kSaveLists, kCorrect, kReadById, kProbe}) {
+      // A client of its own: a first request, which libcurl never re-sends.
+      auto fresh = client_with(peer().anon_key, peer().service_key);
+      next_answer({{"raw", cut.raw}, {"reset", cut.reset}});
+      EXPECT_EQ(c.run(*fresh), c.path == kProbe.path ? "false" : no_answer(c.path))
+          << c.name << " after " << cut.raw;
+    }
+  }
+}
+
+// The two POSTs and the probe do not read the body of their answer, so one
+// that never finishes does not hold them up to the time-out.
+TEST_F(SupabaseTransport, UnreadBodyIsNotWaitedFor) {
+  for (const CommandCase& c : {kSendClosing, kSaveLists, kProbe}) {
+    next_answer({{"status", c.path == kProbe.path ? 200 : 201}, {"body", "[{\"id\":1}]"},
+                 {"stall_body_ms", 30000}});
+    auto started = std::chrono::steady_clock::now();
+    EXPECT_EQ(c.run(*sb), "") << c.name;
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10)) << c.name;
+  }
 }
 
 // Waits out the 15-second bound once.

@@ -41,7 +41,9 @@ Result<json::Value> sb_atualizar_fechamento(const SupabaseClient& sb,
   std::string path = "/rest/v1/fechamentos_web?id_fechamento=eq." + percent_encode(id_fechamento);
   log::info(kTarget, "[PATCH] url=" + sb.base_url + path + " body=" + debug_form(kept));
 
-  auto answer = send_rest(sb, Method::Patch, path, true, "return=representation", json::write(kept));
+  // The answer body is read on success too: it goes into the log line.
+  auto answer = send_rest(sb, Method::Patch, path, true, BodyRead::Always, "return=representation",
+                          json::write(kept));
   if (!answer.ok()) return std::move(answer).take_error();
   const HttpAnswer& got = answer.value();
   if (!is_success(got.status)) {

@@ -2,6 +2,8 @@
 
 #include <curl/curl.h>
 
+#include <string_view>
+
 namespace somarel::supabase {
 
 struct HttpClient {
@@ -19,6 +21,54 @@ namespace {
 size_t append_body(char* data, size_t size, size_t count, void* out) {
   static_cast<std::string*>(out)->append(data, size * count);
   return size * count;
+}
+
+// Follows the answer's header blocks as libcurl hands them over line by
+// line: interim (1xx) blocks are skipped; the final block counts only once
+// its closing blank line has arrived, so a block cut short is no answer.
+struct HeaderProgress {
+  BodyRead body_read = BodyRead::Always;
+  long status = 0;        // of the block being read
+  bool complete = false;  // the final block has ended
+  bool stopped = false;   // the transfer was ended there, the body unwanted
+};
+
+bool body_wanted(BodyRead body_read, long status) {
+  switch (body_read) {
+    case BodyRead::Always:
+      return true;
+    case BodyRead::OnFailure:
+      return status < 200 || status > 299;
+    case BodyRead::Never:
+      return false;
+  }
+  return true;
+}
+
+size_t on_header(char* data, size_t size, size_t count, void* out) {
+  auto* progress = static_cast<HeaderProgress*>(out);
+  const size_t n = size * count;
+  if (progress->complete) return n;  // trailers after the body
+  std::string_view line(data, n);
+  if (line.starts_with("HTTP/")) {
+    // "HTTP/1.1 201 Created", "HTTP/2 200": three digits after the blank.
+    long status = 0;
+    size_t blank = line.find(' ');
+    if (blank != std::string_view::npos) {
+      for (char c : line.substr(blank + 1, 3)) {
+        if (c < '0' || c > '9') break;
+        status = status * 10 + (c - '0');
+      }
+    }
+    progress->status = status;
+  } else if ((line == "\r\n" || line == "\n") && progress->status >= 200) {
+    progress->complete = true;
+    if (!body_wanted(progress->body_read, progress->status)) {
+      progress->stopped = true;
+      return 0;  // ends the transfer (CURLE_WRITE_ERROR)
+    }
+  }
+  return n;
 }
 
 // libcurl's header list for the request. An empty value needs the
@@ -70,18 +120,25 @@ Result<HttpAnswer> http_send(HttpClient& client, const HttpRequest& request) {
   if (headers == nullptr) return fail(no_answer);
 
   HttpAnswer answer;
+  HeaderProgress progress;
+  progress.body_read = request.body_read;
   curl_easy_setopt(h, CURLOPT_URL, request.url.c_str());
   curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers);
   curl_easy_setopt(h, CURLOPT_TIMEOUT, client.timeout_seconds);
   curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, append_body);
   curl_easy_setopt(h, CURLOPT_WRITEDATA, &answer.body);
+  curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, on_header);
+  curl_easy_setopt(h, CURLOPT_HEADERDATA, &progress);
+  // A proxy's own answer to CONNECT is not the server's header block.
+  curl_easy_setopt(h, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
   switch (request.method) {
     case Method::Get:
       curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
       break;
     case Method::Post:
     case Method::Patch:
+      curl_easy_setopt(h, CURLOPT_FRESH_CONNECT, 1L);
       curl_easy_setopt(h, CURLOPT_POST, 1L);
       curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE,
                        static_cast<curl_off_t>(request.body.size()));
@@ -91,16 +148,16 @@ Result<HttpAnswer> http_send(HttpClient& client, const HttpRequest& request) {
   }
 
   CURLcode rc = curl_easy_perform(h);
-  long status = 0;
-  curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
   // Leave no pointer into this call's data behind on the handle.
   curl_easy_setopt(h, CURLOPT_HTTPHEADER, nullptr);
   curl_easy_setopt(h, CURLOPT_WRITEDATA, nullptr);
+  curl_easy_setopt(h, CURLOPT_HEADERDATA, nullptr);
   curl_slist_free_all(headers);
 
-  if (rc != CURLE_OK && status == 0) return fail(no_answer);
-  answer.status = status;
-  answer.body_complete = rc == CURLE_OK;
+  if (!progress.complete) return fail(no_answer);
+  answer.status = progress.status;
+  answer.body_complete = rc == CURLE_OK && !progress.stopped;
+  if (progress.stopped) answer.body.clear();
   return answer;
 }
 

@@ -1,5 +1,8 @@
 // The one blocking HTTP client of the run: a libcurl easy handle reused for
-// every request, so connections are kept between requests.
+// every request. Reads reuse a kept connection; a write always goes out on a
+// fresh one, since libcurl sends a request again by itself when a kept
+// connection turns out dead before any answer, and a write must reach the
+// server at most once.
 #pragma once
 
 #include <memory>
@@ -18,17 +21,26 @@ using HeaderSet = std::vector<std::pair<std::string, std::string>>;
 
 enum class Method { Get, Post, Patch };
 
+// Which answer bodies a request reads. A body that is not read is not waited
+// for: the request ends as soon as the status and headers are in.
+enum class BodyRead {
+  Always,
+  OnFailure,  // only when the status is outside 200-299
+  Never,
+};
+
 struct HttpRequest {
   Method method = Method::Get;
   std::string url;
   HeaderSet headers;
   std::string body;  // sent only with POST and PATCH
+  BodyRead body_read = BodyRead::Always;
 };
 
 // What came back. `status` is the answer's status code; `body_complete` is
-// false when the answer's body could not be read to its end (the time-out or
-// the connection ended while reading), in which case `body` holds whatever
-// arrived.
+// false when the answer's body was not read to its end (not wanted, or the
+// time-out or the connection ended while reading), in which case `body`
+// holds whatever arrived.
 struct HttpAnswer {
   long status = 0;
   std::string body;
@@ -45,7 +57,8 @@ Result<std::shared_ptr<HttpClient>> make_http_client(long timeout_seconds);
 
 // Sends one request and waits for its answer. Fails with the description
 // "error sending request for url (URL)" when no answer came (no connection,
-// TLS failure, time-out before the status line, an unusable address).
+// TLS failure, time-out or a closed connection before the header block
+// ended, an unusable address).
 // Requests are serialised on the handle, so calls from several threads are
 // safe.
 Result<HttpAnswer> http_send(HttpClient& client, const HttpRequest& request);

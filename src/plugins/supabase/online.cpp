@@ -3,7 +3,8 @@
 namespace somarel::supabase {
 
 bool sb_online(const SupabaseClient& sb) {
-  auto answer = send_rest(sb, Method::Get, "/rest/v1/?limit=0", false);
+  // Only the status counts: the probe never waits for a body.
+  auto answer = send_rest(sb, Method::Get, "/rest/v1/?limit=0", false, BodyRead::Never);
   return answer.ok() && is_success(answer->status);
 }
 

@@ -21,9 +21,11 @@ Result<std::shared_ptr<SupabaseClient>> make_supabase_client(std::string base_ur
 
 Result<HttpAnswer> send_rest(const SupabaseClient& client, Method method,
                              const std::string& path_and_query, bool use_service_key,
-                             const std::optional<std::string>& prefer, const std::string& body) {
+                             BodyRead body_read, const std::optional<std::string>& prefer,
+                             const std::string& body) {
   HttpRequest request;
   request.method = method;
+  request.body_read = body_read;
   request.url = client.base_url + path_and_query;
   request.headers = rest_headers(client, use_service_key);
   if (method != Method::Get) {
@@ -58,7 +60,7 @@ Status judge_write(const HttpAnswer& answer) {
 }
 
 Result<json::Value> read_rows(const SupabaseClient& client, const std::string& path_and_query) {
-  auto answer = send_rest(client, Method::Get, path_and_query, false);
+  auto answer = send_rest(client, Method::Get, path_and_query, false, BodyRead::Always);
   if (!answer.ok()) return std::move(answer).take_error();
   return judge_rows(answer.value());
 }
@@ -71,7 +73,7 @@ Result<json::Value> read_first_row(const SupabaseClient& client, const std::stri
 
 Status post_write(const SupabaseClient& client, const std::string& path_and_query,
                   const std::string& prefer, const std::string& body) {
-  auto answer = send_rest(client, Method::Post, path_and_query, true, prefer, body);
+  auto answer = send_rest(client, Method::Post, path_and_query, true, BodyRead::OnFailure, prefer, body);
   if (!answer.ok()) return std::move(answer).take_error();
   return judge_write(answer.value());
 }

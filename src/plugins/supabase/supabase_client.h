@@ -30,12 +30,14 @@ Result<std::shared_ptr<SupabaseClient>> make_supabase_client(std::string base_ur
 inline constexpr long kRequestTimeoutSeconds = 15;
 
 // One REST request: `base_url` + `path_and_query`, the header set of the
-// chosen key, then "Prefer" and the body for writes. A header value that
-// cannot stand in a header sends nothing and fails as an Http error
-// ("HTTP error: builder error"); no answer fails as an Http error with the
-// client's description. Any answer, whatever its status, is a value.
+// chosen key, then "Prefer" and the body for writes; `body_read` says which
+// answer bodies are read at all. A header value that cannot stand in a
+// header sends nothing and fails as an Http error ("HTTP error: builder
+// error"); no answer fails as an Http error with the client's description.
+// Any answer, whatever its status, is a value.
 Result<HttpAnswer> send_rest(const SupabaseClient& client, Method method,
                              const std::string& path_and_query, bool use_service_key,
+                             BodyRead body_read,
                              const std::optional<std::string>& prefer = std::nullopt,
                              const std::string& body = std::string());
 
@@ -49,8 +51,8 @@ Result<json::Value> judge_rows(const HttpAnswer& answer);
 // The first element of a judged array, or null when it is empty.
 json::Value first_or_null(const json::Value& rows);
 
-// Judges a write: 2xx succeeds without reading the body; any other status
-// is the answer error.
+// Judges a write: 2xx succeeds (its body is not read); any other status is
+// the answer error.
 Status judge_write(const HttpAnswer& answer);
 
 // GET with the anonymous key, judged as rows.
@@ -60,7 +62,7 @@ Result<json::Value> read_rows(const SupabaseClient& client, const std::string& p
 Result<json::Value> read_first_row(const SupabaseClient& client, const std::string& path_and_query);
 
 // POST of `body` with the service key and "Prefer: <prefer>", judged as a
-// write.
+// write: a 2xx answer ends the request once its headers are in.
 Status post_write(const SupabaseClient& client, const std::string& path_and_query,
                   const std::string& prefer, const std::string& body);
 
