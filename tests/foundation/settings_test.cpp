@@ -235,6 +235,11 @@ TEST(FoundationSettingsHostile, SaveReplacesOrFailsCleanly) {
          return testing::make_link(data / "config.json", outside / "target.json");
        },
        nullptr},
+      {"hard link to a file outside",
+       [](const fs::path& data, const fs::path& outside, auto&) {
+         return ::link((outside / "target.json").c_str(), (data / "config.json").c_str()) == 0;
+       },
+       nullptr},
       {"dangling link pointing outside",
        [](const fs::path& data, const fs::path& outside, auto&) {
          return testing::make_link(data / "config.json", outside / "new.json");
