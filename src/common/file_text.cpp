@@ -1,15 +1,12 @@
 #include "common/file_text.h"
 
 #include <fcntl.h>
-#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
-#include <ctime>
 
 namespace somarel {
 namespace {
@@ -29,21 +26,25 @@ int write_all(int fd, const std::string& text) {
 }
 
 // A fresh name beside `name` for its temporary file: ".NAME.tmp-" and twelve
-// hex digits, random where the system has randomness ready.
+// hex digits, random where the system has randomness ready. Creation with
+// O_EXCL, not the name, is what keeps two saves apart.
 std::string temporary_name(const std::string& name) {
-  static std::atomic<unsigned> counter{0};
+  static std::atomic<unsigned long long> counter{0};
   unsigned char bytes[6];
-  if (::getrandom(bytes, sizeof bytes, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof bytes)) {
-    unsigned long long mix = static_cast<unsigned long long>(::getpid()) * 0x9E3779B97F4A7C15ull ^
-                             static_cast<unsigned long long>(std::time(nullptr)) ^ ++counter;
+  if (::getentropy(bytes, sizeof bytes) != 0) {
+    unsigned long long mix = static_cast<unsigned long long>(::getpid()) << 24 | ++counter;
     for (unsigned char& b : bytes) {
       b = static_cast<unsigned char>(mix);
       mix >>= 8;
     }
   }
-  char hex[sizeof bytes * 2 + 1];
-  for (size_t i = 0; i < sizeof bytes; ++i) std::snprintf(hex + 2 * i, 3, "%02x", bytes[i]);
-  return "." + name + ".tmp-" + hex;
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string out = "." + name + ".tmp-";
+  for (unsigned char b : bytes) {
+    out += kHex[b >> 4];
+    out += kHex[b & 15];
+  }
+  return out;
 }
 
 // The replace of replace_file_atomically inside the open folder `dir`.
