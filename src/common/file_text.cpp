@@ -4,10 +4,91 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 
 namespace somarel {
+namespace {
+
+// Writes all of `text` to `fd`: 0, or the errno of the failed write.
+int write_all(int fd, const std::string& text) {
+  size_t done = 0;
+  while (done < text.size()) {
+    ssize_t put = ::write(fd, text.data() + done, text.size() - done);
+    if (put < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    done += static_cast<size_t>(put);
+  }
+  return 0;
+}
+
+// A fresh name beside `name` for its temporary file: ".NAME.tmp-" and twelve
+// hex digits, random where the system has randomness ready. Creation with
+// O_EXCL, not the name, is what keeps two saves apart.
+std::string temporary_name(const std::string& name) {
+  static std::atomic<unsigned long long> counter{0};
+  unsigned char bytes[6];
+  if (::getentropy(bytes, sizeof bytes) != 0) {
+    unsigned long long mix = static_cast<unsigned long long>(::getpid()) << 24 | ++counter;
+    for (unsigned char& b : bytes) {
+      b = static_cast<unsigned char>(mix);
+      mix >>= 8;
+    }
+  }
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string out = "." + name + ".tmp-";
+  for (unsigned char b : bytes) {
+    out += kHex[b >> 4];
+    out += kHex[b & 15];
+  }
+  return out;
+}
+
+// The replace of replace_file_atomically inside the open folder `dir`.
+Status replace_in_folder(int dir, const std::string& name, const std::string& text) {
+  // A rewrite in place used to keep the file's permission bits; so does this.
+  struct stat former;
+  const bool keep_mode =
+      ::fstatat(dir, name.c_str(), &former, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(former.st_mode);
+  std::string temp;
+  int fd = -1;
+  // O_EXCL: a name that exists (a link planted there included) is never
+  // opened; another random name is tried.
+  for (int attempt = 0; fd < 0 && attempt < 8; ++attempt) {
+    temp = temporary_name(name);
+    fd = ::openat(dir, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0 && errno != EEXIST) break;
+  }
+  if (fd < 0) return fail(os_error_text(errno));
+  if (keep_mode) (void)::fchmod(fd, former.st_mode & 0777);  // a folder without modes keeps its own
+  int error = write_all(fd, text);
+  if (error == 0 && ::fsync(fd) != 0) error = errno;
+  if (::close(fd) != 0 && error == 0) error = errno;
+  if (error == 0 && ::renameat(dir, temp.c_str(), dir, name.c_str()) != 0) error = errno;
+  if (error != 0) {
+    ::unlinkat(dir, temp.c_str(), 0);
+    return fail(os_error_text(error));
+  }
+  // The new file is in place for every reader; syncing the folder only makes
+  // the rename survive a power cut, and some file systems cannot sync one.
+  (void)::fsync(dir);
+  return ok_status();
+}
+
+}  // namespace
+
+Status replace_file_atomically(const std::filesystem::path& path, const std::string& text) {
+  std::filesystem::path folder = path.parent_path();
+  if (folder.empty()) folder = ".";
+  int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir < 0) return fail(os_error_text(errno));
+  Status replaced = replace_in_folder(dir, path.filename().string(), text);
+  ::close(dir);
+  return replaced;
+}
 
 std::string os_error_text(int error_number) {
   char buffer[256];
@@ -16,9 +97,23 @@ std::string os_error_text(int error_number) {
   return std::string(text) + " (os error " + std::to_string(error_number) + ")";
 }
 
-std::optional<std::string> read_whole_file(const std::filesystem::path& path) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+std::optional<std::string> read_whole_file(const std::filesystem::path& path, FinalLink link) {
+  // Look before opening: opening a FIFO waits for a writer, and opening a
+  // device can act on it (a serial port raises its lines).
+  struct stat seen;
+  const int looked = link == FinalLink::follow ? ::stat(path.c_str(), &seen)
+                                               : ::lstat(path.c_str(), &seen);
+  if (looked != 0 || !S_ISREG(seen.st_mode)) return std::nullopt;
+  int flags = O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
+  if (link == FinalLink::refuse) flags |= O_NOFOLLOW;
+  int fd = ::open(path.c_str(), flags);
   if (fd < 0) return std::nullopt;
+  // The name may have been replaced between the look and the open.
+  struct stat opened;
+  if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)) {
+    ::close(fd);
+    return std::nullopt;
+  }
   std::string text;
   char chunk[65536];
   for (;;) {

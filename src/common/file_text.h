@@ -9,8 +9,15 @@
 
 namespace somarel {
 
-// The whole file, or nothing when it is missing or cannot be read.
-std::optional<std::string> read_whole_file(const std::filesystem::path& path);
+// Whether a read follows a symbolic link standing at the file's own name
+// (links in the folders above it are always followed).
+enum class FinalLink { follow, refuse };
+
+// The whole file, or nothing when it is missing, cannot be read, is a link
+// that `link` refuses, or is not a regular file. A FIFO, device or folder is
+// never read and never waited on: only a regular file is opened at all.
+std::optional<std::string> read_whole_file(const std::filesystem::path& path,
+                                           FinalLink link = FinalLink::refuse);
 
 // Replaces the whole content of the regular file at `path` (created when
 // missing, readable and writable by its owner only) with `text`. A link at the name is never followed and the open
@@ -22,5 +29,13 @@ Status write_whole_file(const std::filesystem::path& path, const std::string& te
 
 // "Permission denied (os error 13)" for errno 13.
 std::string os_error_text(int error_number);
+
+// Replaces the file at `path` with `text` as one step: the text goes to a new
+// temporary file in the same folder (created exclusively, never through a
+// link), is flushed to disk and renamed over `path`, then the folder is
+// synced. A link at `path` is replaced, not followed; the permission bits of
+// a former regular file are kept. On failure the former file is untouched,
+// no temporary file is left, and the error is the system's text.
+Status replace_file_atomically(const std::filesystem::path& path, const std::string& text);
 
 }  // namespace somarel

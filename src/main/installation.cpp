@@ -1,33 +1,53 @@
 #include "main/installation.h"
 
-#include <unistd.h>
+#include <array>
 
 #include "common/file_text.h"
-#include "json/json_writer.h"
+#include "common/utf8.h"
+#include "json/json_reader.h"
 
 namespace somarel::startup {
-namespace {
 
-std::string text_member(const json::Value& object, const char* key) {
-  auto it = object.find(key);
-  if (it == object.end() || !it->is_string()) return {};
-  return it->get<std::string>();
+std::optional<std::vector<std::string>> read_text_members(std::string_view text,
+                                                          std::span<const std::string_view> names) {
+  if (!is_valid_utf8(text)) return std::nullopt;
+  json::Reader reader(text);
+  if (!reader.begin_object("a map").ok()) return std::nullopt;
+  std::vector<std::string> values(names.size());
+  json::Cursor cursor;
+  for (;;) {
+    auto key = reader.next_key(cursor);
+    if (!key.ok()) return std::nullopt;
+    if (!*key) break;
+    if (!reader.begin_value().ok()) return std::nullopt;
+    size_t i = 0;
+    while (i < names.size() && names[i] != **key) ++i;
+    if (i < names.size() && reader.peek_kind() == json::Kind::string) {
+      auto value = reader.read_string();
+      if (!value.ok()) return std::nullopt;
+      values[i] = std::move(*value);
+      continue;
+    }
+    if (i < names.size()) values[i].clear();
+    if (!reader.skip_value().ok()) return std::nullopt;
+  }
+  if (!reader.end_object().ok() || !reader.finish().ok()) return std::nullopt;
+  return values;
 }
-
-}  // namespace
 
 Installation load_installation(const std::filesystem::path& file) {
   Installation installation;
-  auto text = read_whole_file(file);
+  auto text = read_whole_file(file, FinalLink::follow);
   if (!text) return installation;
-  json::Value value = json::Value::parse(*text, nullptr, /*allow_exceptions=*/false);
-  if (value.is_discarded() || !value.is_object()) return installation;
-  installation.base_url = text_member(value, "base_url");
+  constexpr std::array<std::string_view, 3> kNames = {"base_url", "anon_key", "service_key"};
+  auto members = read_text_members(*text, kNames);
+  if (!members) return installation;
+  installation.base_url = std::move((*members)[0]);
   while (!installation.base_url.empty() && installation.base_url.back() == '/') {
     installation.base_url.pop_back();
   }
-  installation.anon_key = text_member(value, "anon_key");
-  installation.service_key = text_member(value, "service_key");
+  installation.anon_key = std::move((*members)[1]);
+  installation.service_key = std::move((*members)[2]);
   return installation;
 }
 

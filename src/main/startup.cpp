@@ -1,9 +1,10 @@
 #include "main/startup.h"
 
+#include <array>
+#include <string_view>
 #include <system_error>
 
 #include "common/file_text.h"
-#include "common/utf8.h"
 #include "log/logger.h"
 #include "platform/data_folder.h"
 #include "plugins/app/app_state.h"
@@ -17,12 +18,9 @@ namespace {
 constexpr const char* kTarget = "somarel";
 constexpr const char* kShellName = "WebKitGTK";
 
-// The value of a top-level entry when it is a non-empty JSON text.
-std::string key_entry(const json::Value& object, const char* name) {
-  auto it = object.find(name);
-  if (it == object.end() || !it->is_string()) return {};
-  return it->get<std::string>();
-}
+// The key entries of "config.json", in the order anon, service.
+constexpr std::array<std::string_view, 2> kKeyEntries = {"SUPABASE_ANON_KEY",
+                                                         "SUPABASE_SERVICE_KEY"};
 
 std::string key_line(const KeyPair& keys) {
   switch (keys.source) {
@@ -47,20 +45,12 @@ KeyPair load_api_keys(const std::filesystem::path& config_path,
     from_installation.anon_key.clear();
     from_installation.service_key.clear();
   }
-  auto text = read_whole_file(config_path);
-  if (!text || !is_valid_utf8(*text)) return from_installation;
-  // A byte-order mark makes the file malformed (the parser would skip it).
-  if (text->size() >= 3 && static_cast<unsigned char>((*text)[0]) == 0xEF &&
-      static_cast<unsigned char>((*text)[1]) == 0xBB &&
-      static_cast<unsigned char>((*text)[2]) == 0xBF) {
-    return from_installation;
-  }
-  json::Value value = json::Value::parse(*text, nullptr, /*allow_exceptions=*/false);
-  if (value.is_discarded() || !value.is_object()) return from_installation;
-  std::string anon = key_entry(value, "SUPABASE_ANON_KEY");
-  std::string service = key_entry(value, "SUPABASE_SERVICE_KEY");
-  if (anon.empty() || service.empty()) return from_installation;
-  return KeyPair{anon, service, KeySource::SettingsFile};
+  // "config.json" is ours: a link there is not followed.
+  auto text = read_whole_file(config_path, FinalLink::refuse);
+  if (!text) return from_installation;
+  auto keys = read_text_members(*text, kKeyEntries);
+  if (!keys || (*keys)[0].empty() || (*keys)[1].empty()) return from_installation;
+  return KeyPair{std::move((*keys)[0]), std::move((*keys)[1]), KeySource::SettingsFile};
 }
 
 Result<Started> run(const Options& options) {

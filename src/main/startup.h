@@ -49,8 +49,9 @@ struct Started {
 // error before it exits with kFatalExitStatus.
 Result<Started> run(const Options& options);
 
-// Step 4: the key pair from "config.json" when it holds both entries as
-// non-empty texts, else the installation's pair.
+// Step 4: the key pair from "config.json" when it is a regular file (not a
+// link) holding one JSON object with both entries as non-empty texts, else
+// the installation's pair.
 KeyPair load_api_keys(const std::filesystem::path& config_path,
                       const Installation& installation);
 

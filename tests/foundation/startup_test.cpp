@@ -9,6 +9,7 @@
 #include <sstream>
 #include <vector>
 
+#include "hostile_files.h"
 #include "main/installation.h"
 #include "main/startup.h"
 #include "temp_folder.h"
@@ -16,7 +17,12 @@
 namespace somarel::startup {
 namespace {
 
+using namespace std::chrono_literals;
 using testing::TempFolder;
+
+// Bounds every run of the driver: a start-up that hangs is killed and shows
+// as exit status 124; a runaway read stops at the memory limit.
+constexpr const char* kDriverBound = "ulimit -v 4000000; timeout -k 5 30 ";
 
 struct DriverRun {
   int status = -1;
@@ -28,8 +34,8 @@ struct DriverRun {
 DriverRun run_driver(const std::filesystem::path& home, const std::filesystem::path& installation,
                const std::string& args, const std::filesystem::path& cwd) {
   TempFolder capture;
-  std::string command = "cd '" + cwd.string() + "' && env -u XDG_DATA_HOME HOME='" + home.string() +
-                        "' '" SOMAREL_INVOKE "' --installation '" + installation.string() + "' " + args +
+  std::string command = "cd '" + cwd.string() + "' && " + std::string(kDriverBound) +
+                        "env -u XDG_DATA_HOME HOME='" + home.string() + "' '" SOMAREL_INVOKE "' --installation '" + installation.string() + "' " + args +
                         " >'" + (capture.path() / "out").string() + "' 2>'" +
                         (capture.path() / "err").string() + "'";
   int raw = std::system(command.c_str());
@@ -132,6 +138,19 @@ TEST(FoundationStartup, KeyPairCases) {
       {"array", R"([{"SUPABASE_ANON_KEY":"a","SUPABASE_SERVICE_KEY":"s"}])", "inst-anon", "inst-service"},
       {"text after", R"({"SUPABASE_ANON_KEY":"a","SUPABASE_SERVICE_KEY":"s"} x)", "inst-anon", "inst-service"},
       {"not UTF-8", "{\"SUPABASE_ANON_KEY\":\"a\xff\",\"SUPABASE_SERVICE_KEY\":\"s\"}", "inst-anon", "inst-service"},
+      {"NUL bytes and text after",
+       std::string(R"({"SUPABASE_ANON_KEY":"a","SUPABASE_SERVICE_KEY":"s"})") + std::string(4, '\0') + "}{x",
+       "inst-anon", "inst-service"},
+      {"NUL inside the object",
+       std::string(R"({"SUPABASE_ANON_KEY":"a",)") + '\0' + R"("SUPABASE_SERVICE_KEY":"s"})", "inst-anon",
+       "inst-service"},
+      {"repeated entry, the last a number", R"({"SUPABASE_ANON_KEY":"a","SUPABASE_SERVICE_KEY":"s","SUPABASE_ANON_KEY":1})",
+       "inst-anon", "inst-service"},
+      {"repeated entry, the last a text", R"({"SUPABASE_ANON_KEY":1,"SUPABASE_SERVICE_KEY":"s","SUPABASE_ANON_KEY":"b"})",
+       "b", "s"},
+      {"deeply nested other member",
+       R"({"x":)" + std::string(300, '[') + std::string(300, ']') + R"(,"SUPABASE_ANON_KEY":"a","SUPABASE_SERVICE_KEY":"s"})",
+       "a", "s"},
   };
   for (const auto& c : cases) {
     TempFolder folder;
@@ -139,6 +158,172 @@ TEST(FoundationStartup, KeyPairCases) {
     KeyPair keys = load_api_keys(folder.path() / "config.json", installation);
     EXPECT_EQ(keys.anon_key, c.anon) << c.name;
     EXPECT_EQ(keys.service_key, c.service) << c.name;
+  }
+}
+
+TEST(FoundationStartup, KeysAndInstallationOnHostileNodes) {
+  const Installation installation{"https://x", "inst-anon", "inst-service"};
+  testing::PseudoTerminal pty;
+  for (const auto& node : testing::hostile_nodes(pty)) {
+    TempFolder folder;
+    const auto config = folder.path() / "config.json";
+    const auto installation_file = folder.path() / "installation.json";
+    if (!node.make(config) || !node.make(installation_file)) {
+      std::printf("skipped (not permitted here): %s\n", node.name);
+      continue;
+    }
+    const auto before = testing::snapshot(folder.path());
+    auto keys = testing::within(10s, [config, installation] { return load_api_keys(config, installation); });
+    if (!keys) {
+      ADD_FAILURE() << node.name << ": the key pair did not come back";
+      continue;
+    }
+    EXPECT_EQ(keys->source, KeySource::Installation) << node.name;
+    EXPECT_EQ(keys->anon_key, "inst-anon") << node.name;
+    auto read = testing::within(10s, [installation_file] { return load_installation(installation_file); });
+    if (!read) {
+      ADD_FAILURE() << node.name << ": the installation did not come back";
+      continue;
+    }
+    EXPECT_EQ(read->base_url, "") << node.name;
+    EXPECT_FALSE(read->has_key_pair()) << node.name;
+    EXPECT_EQ(testing::snapshot(folder.path()), before) << node.name;
+  }
+}
+
+TEST(FoundationStartup, LinksAtTheTwoNames) {
+  // "config.json" is the program's own: a link there is not followed, even
+  // to a good file. "installation.json" is the installer's, beside a program
+  // the installer owns: a link there is followed to a regular file.
+  TempFolder folder;
+  std::filesystem::create_directories(folder.path() / "elsewhere");
+  folder.write("elsewhere/config.json", R"({"SUPABASE_ANON_KEY":"a","SUPABASE_SERVICE_KEY":"s"})");
+  folder.write("elsewhere/installation.json",
+               R"({"base_url":"https://h.invalid/","anon_key":"ia","service_key":"is"})");
+  ASSERT_TRUE(testing::make_link(folder.path() / "config.json", folder.path() / "elsewhere/config.json"));
+  ASSERT_TRUE(testing::make_link(folder.path() / "installation.json", "elsewhere/installation.json"));
+
+  Installation installation = load_installation(folder.path() / "installation.json");
+  EXPECT_EQ(installation.base_url, "https://h.invalid");
+  EXPECT_EQ(installation.anon_key, "ia");
+  EXPECT_EQ(installation.service_key, "is");
+  KeyPair keys = load_api_keys(folder.path() / "config.json", installation);
+  EXPECT_EQ(keys.source, KeySource::Installation);
+  EXPECT_EQ(keys.anon_key, "ia");
+  // The same file at its own name gives the pair.
+  EXPECT_EQ(load_api_keys(folder.path() / "elsewhere/config.json", installation).anon_key, "a");
+}
+
+TEST(FoundationStartup, InstallationFileForms) {
+  struct Case {
+    const char* name;
+    std::string file;
+    const char* base_url;
+    const char* anon;
+    const char* service;
+  } cases[] = {
+      {"all three", R"({"base_url":"https://h/","anon_key":"a","service_key":"s"})", "https://h", "a", "s"},
+      {"other members and kinds", R"({"x":[1,{}],"base_url":"https://h//","anon_key":5,"service_key":"s"})",
+       "https://h", "", "s"},
+      {"NUL bytes and text after",
+       std::string(R"({"base_url":"https://h","anon_key":"a","service_key":"s"})") + std::string(2, '\0') + "zz",
+       "", "", ""},
+      {"text after the value", R"({"base_url":"https://h","anon_key":"a","service_key":"s"} {})", "", "", ""},
+      {"byte-order mark", "\xEF\xBB\xBF" R"({"base_url":"https://h","anon_key":"a","service_key":"s"})", "", "",
+       ""},
+      {"an array", R"([{"base_url":"https://h","anon_key":"a","service_key":"s"}])", "", "", ""},
+      {"cut short", R"({"base_url":"https://h","anon_key":"a","serv)", "", "", ""},
+  };
+  for (const auto& c : cases) {
+    TempFolder folder;
+    folder.write("installation.json", c.file);
+    Installation installation = load_installation(folder.path() / "installation.json");
+    EXPECT_EQ(installation.base_url, c.base_url) << c.name;
+    EXPECT_EQ(installation.anon_key, c.anon) << c.name;
+    EXPECT_EQ(installation.service_key, c.service) << c.name;
+  }
+}
+
+// The whole start-up of the driver with something hostile at either name:
+// it answers, with the default settings, and leaves the thing as it was.
+TEST(FoundationStartup, StartsUpPastHostileFiles) {
+  namespace fs = std::filesystem;
+  testing::PseudoTerminal pty;
+  auto nodes = testing::hostile_nodes(pty);
+  // A read of /dev/zero never ends; only the driver, under its bounds,
+  // meets it.
+  nodes.push_back({"link to /dev/zero", [](const fs::path& at) { return testing::make_link(at, "/dev/zero"); }});
+  nodes.push_back({"device node like /dev/zero",
+                   [](const fs::path& at) { return testing::make_device_like(at, "/dev/zero"); }});
+  for (const char* which : {"config.json", "installation.json"}) {
+    for (const auto& node : nodes) {
+      TempFolder home;
+      const fs::path data_dir = home.path() / ".local" / "share" / "Somarel";
+      fs::create_directories(data_dir);
+      const bool at_config = std::string(which) == "config.json";
+      const fs::path at = at_config ? data_dir / "config.json" : home.path() / "installation.json";
+      if (!at_config) {
+        std::ofstream(data_dir / "config.json")
+            << R"({"SUPABASE_ANON_KEY":"fa","SUPABASE_SERVICE_KEY":"fs"})";
+      } else {
+        home.write("installation.json", R"({"base_url":"http://127.0.0.1:9","anon_key":"ia","service_key":"is"})");
+      }
+      if (!node.make(at)) {
+        std::printf("skipped (not permitted here): %s at %s\n", node.name, which);
+        continue;
+      }
+      const auto before = testing::snapshot(at.parent_path());
+      DriverRun run = run_driver(home.path(), home.path() / "installation.json", "get_config", home.path());
+      const std::string row = std::string(node.name) + " at " + which;
+      if (run.status != 0) {
+        ADD_FAILURE() << row << ": exit status " << run.status << ": " << run.err;
+        continue;
+      }
+      EXPECT_EQ(run.out,
+                R"({"loja":"Lumeira","pdv_nome":"PDV-01","operador_default":"","turno_default":"","sync_automatico":true,"auto_open_printer":false})"
+                "\n")
+          << row;
+      // The other file still gives its keys; the hostile one gives none.
+      EXPECT_NE(run.err.find(at_config ? "Supabase: keys carregadas da instalação"
+                                       : "Supabase: keys carregadas de config.json"),
+                std::string::npos)
+          << row << ": " << run.err;
+      auto after = testing::snapshot(at.parent_path());
+      if (at_config) {
+        // The store made its files; everything else stands as it was.
+        for (auto it = after.begin(); it != after.end();) {
+          it = it->first.starts_with("fechamento.db") && !before.count(it->first) ? after.erase(it) : ++it;
+        }
+      }
+      EXPECT_EQ(after, before) << row;
+    }
+  }
+}
+
+TEST(FoundationStartup, DriverUsageErrorsStartNothing) {
+  const char* cases[] = {
+      "--help",
+      "-h",
+      "get_loja --help",
+      "--data-dir DATA --help",
+      "--data-dir DATA --frob get_loja",
+      "--data-dir DATA get_loja --frob",
+      "-x",
+      "--data-dir",
+      "--data-dir DATA",
+      "--data-dir DATA get_loja '{x'",
+      "--data-dir DATA --stdin get_loja",
+      "--data-dir DATA get_loja '{}' extra",
+  };
+  for (const char* args : cases) {
+    TempFolder home;
+    std::string line = std::regex_replace(args, std::regex("DATA"), (home.path() / "data").string());
+    DriverRun run = run_driver(home.path(), home.path() / "absent.json", line, home.path());
+    EXPECT_EQ(run.status, 2) << args << ": " << run.err;
+    EXPECT_EQ(run.out, "") << args;
+    EXPECT_NE(run.err.find("usage: somarel-invoke"), std::string::npos) << args << ": " << run.err;
+    EXPECT_EQ(run.err.find("Somarel ("), std::string::npos) << args << ": started up";
+    EXPECT_EQ(testing::names_in(home.path()), std::set<std::string>()) << args;
   }
 }
 

@@ -51,6 +51,8 @@ TEST(JsonAppConfig, TextErrors) {
        "invalid length 6, expected struct AppConfig with 7 elements at line 1 column 28"},
       {R"(["L","P","O","T",true,false,null,1])", "trailing characters at line 1 column 34"},
       {"5", "invalid type: integer `5`, expected struct AppConfig at line 1 column 1"},
+      {std::string(R"(["L","P","O","T",true,false,null])") + '\0' + "x",
+       "trailing characters at line 1 column 34"},
   };
   for (const auto& c : cases) {
     Result<AppConfig> r = read_app_config_text(c.text);

@@ -26,7 +26,8 @@ std::string write_members(Writer out, const AppConfig& config) {
 }  // namespace
 
 AppConfig load_app_config(const std::filesystem::path& path) {
-  auto text = read_whole_file(path);
+  // "config.json" is ours: a link there is not followed.
+  auto text = read_whole_file(path, FinalLink::refuse);
   if (!text || !is_valid_utf8(*text)) return AppConfig{};
   auto config = read_app_config_text(*text);
   if (!config.ok()) return AppConfig{};
@@ -46,7 +47,9 @@ Status write_app_config(AppState& state) {
   std::lock_guard<std::mutex> guard(state.lock);
   if (state.lock_broken) return fail(kLockError);
   std::string text = app_config_file_text(state.app_config);
-  Status written = write_whole_file(state.config_path, text);
+  // Through a temporary file and a rename: a full disk or a crash never
+  // leaves a cut file, and a failed save leaves the former one as it was.
+  Status written = replace_file_atomically(state.config_path, text);
   if (!written.ok()) return written;
   log::info("somarel::plugins::app", "Config salvo em " + state.config_path.string());
   return ok_status();

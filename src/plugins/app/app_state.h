@@ -21,8 +21,9 @@ struct AppState {
 };
 
 // The settings record from the file at `path`; the default record when the
-// file is missing, unreadable, not UTF-8 or not a valid record. Never fails,
-// logs nothing, writes nothing.
+// file is missing, unreadable (a link, a FIFO, a device or a folder counts as
+// unreadable), not UTF-8 or not a valid record. Never fails, logs nothing,
+// writes nothing.
 AppConfig load_app_config(const std::filesystem::path& path);
 
 // The written form of the settings file (pretty, record order, `loja_fixa`
@@ -32,7 +33,8 @@ std::string app_config_file_text(const AppConfig& config);
 // The record as the compact object `get_config` answers.
 std::string app_config_json(const AppConfig& config);
 
-// Writes the record to its file under the settings lock; on success logs
+// Replaces the record's file with the record under the settings lock, as one
+// step (a failed save leaves the former file as it was); on success logs
 // "Config salvo em {}". The error is the system's file-error text.
 Status write_app_config(AppState& state);
 
