@@ -40,7 +40,11 @@ Installation load_installation(const std::filesystem::path& file) {
   auto text = read_whole_file(file, FinalLink::follow);
   if (!text) return installation;
   constexpr std::array<std::string_view, 3> kNames = {"base_url", "anon_key", "service_key"};
-  auto members = read_text_members(*text, kNames);
+  // The installer may write this file with an editor that puts a byte-order
+  // mark first; that mark is no reason to lose the hosted database.
+  std::string_view body = *text;
+  if (body.starts_with("\xEF\xBB\xBF")) body.remove_prefix(3);
+  auto members = read_text_members(body, kNames);
   if (!members) return installation;
   installation.base_url = std::move((*members)[0]);
   while (!installation.base_url.empty() && installation.base_url.back() == '/') {

@@ -229,8 +229,10 @@ TEST(FoundationStartup, InstallationFileForms) {
        std::string(R"({"base_url":"https://h","anon_key":"a","service_key":"s"})") + std::string(2, '\0') + "zz",
        "", "", ""},
       {"text after the value", R"({"base_url":"https://h","anon_key":"a","service_key":"s"} {})", "", "", ""},
-      {"byte-order mark", "\xEF\xBB\xBF" R"({"base_url":"https://h","anon_key":"a","service_key":"s"})", "", "",
-       ""},
+      {"byte-order mark", "\xEF\xBB\xBF" R"({"base_url":"https://h","anon_key":"a","service_key":"s"})",
+       "https://h", "a", "s"},
+      {"two byte-order marks",
+       "\xEF\xBB\xBF\xEF\xBB\xBF" R"({"base_url":"https://h","anon_key":"a","service_key":"s"})", "", "", ""},
       {"an array", R"([{"base_url":"https://h","anon_key":"a","service_key":"s"}])", "", "", ""},
       {"cut short", R"({"base_url":"https://h","anon_key":"a","serv)", "", "", ""},
   };
