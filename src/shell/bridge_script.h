@@ -111,8 +111,8 @@ inline std::string bridge_relay_script() {
     return e && typeof e.message === 'string' ? e.message : String(e);
   }
   if (self === top) handler.postMessage({ document: 'main' }).catch(function () {});
-  // Capturing, on the document itself: the relay sees the call first and
-  // alone (a second copy of it, should one run, stays out).
+  // The relay keeps the call to itself: a second copy of the relay, should
+  // one run in the same document, stays out.
   document.addEventListener('somarel-bridge-call', function (event) {
     event.stopImmediatePropagation();
     event.preventDefault();
