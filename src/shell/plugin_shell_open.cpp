@@ -59,6 +59,10 @@ Plugin shell_open_plugin() {
       return;
     }
     const std::string address = args.at("path").get<std::string>();
+    if (has_control_character(address)) {
+      reply(error_answer("plugin:shell|open refused: the address holds a line break or another control character"));
+      return;
+    }
     if (!is_external_address(address)) {
       reply(error_answer("plugin:shell|open refused: only http, https, mailto and tel addresses open"));
       return;

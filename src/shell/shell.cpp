@@ -4,7 +4,10 @@
 #include <webkit2/webkit2.h>
 
 #include <memory>
+#include <optional>
+#include <string>
 
+#include "json/json_reader.h"
 #include "shell/assets.h"
 #include "shell/bridge_script.h"
 #include "shell/core_commands.h"
@@ -25,6 +28,8 @@ struct Running {
   WebKitWebView* view = nullptr;
   WebKitWebContext* web_context = nullptr;
   WebKitUserContentManager* content = nullptr;
+  // A main-frame load has committed and its document has not yet started.
+  bool main_document_due = false;
 };
 
 // ---- Answers to the page ----------------------------------------------------
@@ -55,6 +60,42 @@ Reply make_reply(WebKitScriptMessageReply* reply, JSCContext* js) {
     webkit_script_message_reply_unref(pending->reply);
     pending->reply = nullptr;
   };
+}
+
+// ---- Keeping the main frame on the page ------------------------------------
+
+gboolean reload_page(gpointer data) {
+  Running& run = *static_cast<Running*>(data);
+  webkit_web_view_load_uri(run.view, run.window_config->address.c_str());
+  return G_SOURCE_REMOVE;
+}
+
+// load-changed (the main frame's loads): anything but the page committed in
+// the main frame (a blank document, which the navigation policy lets through
+// for frames) is left at once for the page.
+void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
+  Running& run = *static_cast<Running*>(data);
+  if (event == WEBKIT_LOAD_FINISHED) {
+    // A document restored from the page cache announces nothing.
+    run.main_document_due = false;
+    return;
+  }
+  if (event != WEBKIT_LOAD_COMMITTED) return;
+  run.main_document_due = true;
+  const char* uri = webkit_web_view_get_uri(view);
+  if (classify_navigation(uri ? uri : "", true) != Destination::EmbeddedPage)
+    g_idle_add(reload_page, &run);
+}
+
+// The relay's notice that a main-frame document has started. A document
+// that follows no commit replaced the page in place (a javascript: address
+// answering text, document.open): the page is loaded again.
+void note_main_document(Running& run) {
+  if (run.main_document_due) {
+    run.main_document_due = false;
+    return;
+  }
+  g_idle_add(reload_page, &run);
 }
 
 // ---- Dispatch -------------------------------------------------------------
@@ -91,30 +132,19 @@ void dispatch_plugin_call(Running& run, const std::string& key, const json::Valu
   reply(error_answer(key + " is not supported by this program"));
 }
 
-// script-message-with-reply-received::somarelBridge
-gboolean on_bridge_message(WebKitUserContentManager*, JSCValue* message,
-                           WebKitScriptMessageReply* reply, gpointer data) {
-  Running& run = *static_cast<Running*>(data);
-  Reply answer = make_reply(reply, jsc_value_get_context(message));
-  json::Value call;
-  {
-    char* text = jsc_value_to_json(message, 0);
-    if (text == nullptr) {
-      answer(error_answer("the bridge received a call it cannot read"));
-      return TRUE;
-    }
-    try {
-      call = json::Value::parse(text);
-    } catch (const std::exception& e) {
-      g_free(text);
-      answer(error_answer(std::string("the bridge received a call it cannot read: ") + e.what()));
-      return TRUE;
-    }
-    g_free(text);
+// A call's text from the relay: {"command": NAME, "args": {...}} or
+// {"command": NAME, "bytes": [...]}; answered through `answer`.
+void dispatch_call(Running& run, const std::string& text, const Reply& answer) {
+  // The strict reader also bounds the nesting of what a frame sends.
+  auto parsed = json::parse(text);
+  if (!parsed.ok()) {
+    answer(error_answer("the bridge received a call it cannot read: " + parsed.error()));
+    return;
   }
+  const json::Value& call = *parsed;
   if (!call.is_object() || !call.contains("command") || !call.at("command").is_string()) {
     answer(error_answer("the bridge received a call without a command name"));
-    return TRUE;
+    return;
   }
   const std::string name = call.at("command").get<std::string>();
   router::Payload payload;
@@ -126,11 +156,42 @@ gboolean on_bridge_message(WebKitUserContentManager*, JSCValue* message,
   }
   if (name.rfind("plugin:", 0) == 0) {
     dispatch_plugin_call(run, name, payload.is_bytes ? json::Value::object() : payload.json, answer);
-    return TRUE;
+    return;
   }
   // The program's own commands need no grant; each runs here, on the main
   // thread, to completion before the next message is read.
   answer(run.config.handler(run.config.states, name, payload));
+}
+
+// The text of member `key` of a message object, or nullopt.
+std::optional<std::string> text_member(JSCValue* message, const char* key) {
+  if (!jsc_value_is_object(message) || !jsc_value_object_has_property(message, key)) return std::nullopt;
+  JSCValue* member = jsc_value_object_get_property(message, key);
+  std::optional<std::string> text;
+  if (jsc_value_is_string(member)) {
+    char* chars = jsc_value_to_string(member);
+    text = chars;
+    g_free(chars);
+  }
+  g_object_unref(member);
+  return text;
+}
+
+// script-message-with-reply-received::somarelBridge, in the bridge's world:
+// only the relay can post here, with {call: TEXT} for a frame of the page
+// or {document: "main"} when a main-frame document starts.
+gboolean on_bridge_message(WebKitUserContentManager*, JSCValue* message,
+                           WebKitScriptMessageReply* reply, gpointer data) {
+  Running& run = *static_cast<Running*>(data);
+  Reply answer = make_reply(reply, jsc_value_get_context(message));
+  if (auto text = text_member(message, "call")) {
+    dispatch_call(run, *text, answer);
+  } else if (text_member(message, "document")) {
+    note_main_document(run);
+    answer(value_answer(nullptr));
+  } else {
+    answer(error_answer("the bridge received a call it cannot read"));
+  }
   return TRUE;
 }
 
@@ -184,7 +245,8 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
   const std::string uri = uri_text ? uri_text : "";
   const bool new_window = type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION;
   // WebKitGTK does not tell a frame's navigation from the main frame's, so
-  // blank documents (which the page's printing frames use) pass for both.
+  // blank documents (which the page's printing frames use) pass here for
+  // both; one the main frame commits is undone in on_load_changed.
   const Destination where = classify_navigation(uri, false);
   if (!new_window && (where == Destination::EmbeddedPage || where == Destination::BlankFrame)) {
     webkit_policy_decision_use(decision);
@@ -240,10 +302,16 @@ GdkPixbuf* icon_pixbuf(const Icon& icon) {
   return pixbuf;
 }
 
-void add_script(WebKitUserContentManager* content, const std::string& source) {
-  WebKitUserScript* script = webkit_user_script_new(
-      source.c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
-      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+// Adds a document-start script for every frame, in the page's own world
+// (`world` null) or in the named one.
+void add_script(WebKitUserContentManager* content, const std::string& source,
+                const char* world = nullptr) {
+  WebKitUserScript* script =
+      world ? webkit_user_script_new_for_world(source.c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+                                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, world,
+                                               nullptr, nullptr)
+            : webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+                                     WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
   webkit_user_content_manager_add_script(content, script);
   webkit_user_script_unref(script);
 }
@@ -276,15 +344,19 @@ Status build(Running& run) {
     g_signal_connect(run.web_context, "automation-started", G_CALLBACK(on_automation_started), &run);
   }
 
-  // The bridge first, then each plug-in's script in registration order.
+  // The bridge first, then each plug-in's script in registration order, in
+  // the page's world; the relay and the native handler in the bridge's own
+  // world, out of reach of every script of the page's world.
   run.content = webkit_user_content_manager_new();
   if (app.security.bridge_enabled) {
     add_script(run.content, kBridgeScript);
     for (const Plugin& plugin : run.config.plugins)
       if (!plugin.page_script.empty()) add_script(run.content, plugin.page_script);
+    add_script(run.content, bridge_relay_script(), kBridgeWorld);
     g_signal_connect(run.content, (std::string("script-message-with-reply-received::") + kBridgeHandler).c_str(),
                      G_CALLBACK(on_bridge_message), &run);
-    if (!webkit_user_content_manager_register_script_message_handler_with_reply(run.content, kBridgeHandler, nullptr))
+    if (!webkit_user_content_manager_register_script_message_handler_with_reply(run.content, kBridgeHandler,
+                                                                                 kBridgeWorld))
       return fail("cannot register the page bridge");
   }
 
@@ -299,6 +371,7 @@ Status build(Running& run) {
   g_object_ref_sink(run.view);
   g_signal_connect(run.view, "decide-policy", G_CALLBACK(on_decide_policy), &run);
   g_signal_connect(run.view, "create", G_CALLBACK(on_create), &run);
+  g_signal_connect(run.view, "load-changed", G_CALLBACK(on_load_changed), &run);
   g_signal_connect(run.view, "close", G_CALLBACK(on_view_close), &run);
 
   GdkPixbuf* icon = icon_pixbuf(app.default_icon);

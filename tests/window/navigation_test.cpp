@@ -1,6 +1,8 @@
 // Where the view may go, and which addresses the desktop may open.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "shell/navigation.h"
 
 using namespace somarel::shell;
@@ -41,6 +43,25 @@ TEST(Navigation, ExternalAddresses) {
   EXPECT_FALSE(is_external_address("mailto:"));
   EXPECT_FALSE(is_external_address("xhttp://example.org"));
   EXPECT_FALSE(is_external_address("/usr/bin/xterm"));
+}
+
+TEST(Navigation, AddressesWithControlCharactersAreNotExternal) {
+  using namespace std::string_literals;
+  const std::string cases[] = {
+      "https://example.org/a\nb",  "https://example.org/a\rb",   "https://example.org/\tb",
+      "https://example.org/a\0b"s, "https://example.org/a\x7f",  "https://example.org/a\u0085b",
+      "https://example.org/\u009f", "mailto:a@b.c\u2028x",      "tel:+55\u2029",
+      "https://example.org/\x1b[0m",
+  };
+  for (const std::string& c : cases) {
+    EXPECT_TRUE(has_control_character(c)) << c;
+    EXPECT_FALSE(is_external_address(c)) << c;
+  }
+  // Letters beside the control ranges stay (U+00A0, U+00E7, U+2027).
+  for (const char* ok : {"https://example.org/a\u00a0b", "https://example.org/a\u00e7", "https://example.org/\u2027"}) {
+    EXPECT_FALSE(has_control_character(ok)) << ok;
+    EXPECT_TRUE(is_external_address(ok)) << ok;
+  }
 }
 
 TEST(Navigation, SchemeRequestPath) {
