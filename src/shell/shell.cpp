@@ -5,6 +5,7 @@
 
 #include <memory>
 
+#include "json/json_writer.h"
 #include "shell/assets.h"
 #include "shell/bridge_script.h"
 #include "shell/core_commands.h"
@@ -248,6 +249,18 @@ void add_script(WebKitUserContentManager* content, const std::string& source) {
   webkit_user_script_unref(script);
 }
 
+// The page's read-only window.nativeServerHost (the host its send messages
+// name), defined in the top frame's main world before the page's script.
+void add_server_host_script(WebKitUserContentManager* content, const std::string& host) {
+  const std::string source = "Object.defineProperty(window, 'nativeServerHost', { value: " +
+                             json::write_string(host) + ", writable: false, configurable: false });";
+  WebKitUserScript* script = webkit_user_script_new(
+      source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+  webkit_user_content_manager_add_script(content, script);
+  webkit_user_script_unref(script);
+}
+
 Status build(Running& run) {
   const AppContext& app = *run.app;
   run.window_config = find_window(app, "main");
@@ -287,6 +300,7 @@ Status build(Running& run) {
     if (!webkit_user_content_manager_register_script_message_handler_with_reply(run.content, kBridgeHandler, nullptr))
       return fail("cannot register the page bridge");
   }
+  add_server_host_script(run.content, run.config.server_host);
 
   WebKitSettings* settings = webkit_settings_new();
   webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);

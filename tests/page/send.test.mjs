@@ -22,10 +22,11 @@ beforeEach(async () => {
 });
 
 const FILL_IN = '⚠️ Preencha Operador, Turno e Loja antes de enviar.';
-const HOST = 'supabase.vellamor.com.br';
-const SUCCESS = `✅ Enviado com sucesso!\n\n📋 Tabela: fechamentos_web\n🌐 Servidor: ${HOST}\n\nAbra o Supabase Studio para verificar.`;
+// The alerts name the host of the installation's base address: the peer's.
+const host = () => new URL(peer.base_url).host;
+const success = () => `✅ Enviado com sucesso!\n\n📋 Tabela: fechamentos_web\n🌐 Servidor: ${host()}\n\nAbra o Supabase Studio para verificar.`;
 const LOCAL_FAILED = '⚠️ Não foi possível salvar localmente: ';
-const failure = message => `⚠️ Erro ao enviar para o Supabase.\n\n📋 Tabela: fechamentos_web\n🌐 Servidor: ${HOST}\n\n` +
+const failure = message => `⚠️ Erro ao enviar para o Supabase.\n\n📋 Tabela: fechamentos_web\n🌐 Servidor: ${host()}\n\n` +
   `O servidor pode estar offline. Dados salvos localmente.\n\nErro: ${message}`;
 
 const confirmOpen = () => app.exec(`return document.getElementById('modal-confirm').classList.contains('open');`);
@@ -121,7 +122,7 @@ describe('the send', () => {
     await fillForm(app);
     await app.exec(`openConfirmModal();`);
     const text = await nextMessage(() => app.click('#confirm-send'));
-    assert.equal(text, SUCCESS);
+    assert.equal(text, success());
     assert.equal(await confirmOpen(), false);
     assert.deepEqual(await sendButton(), { text: '💾 Enviar Fechamento', disabled: false, cls: 'btn' });
 
@@ -233,7 +234,7 @@ describe('a draft whose identity changes', () => {
 
     await app.exec(`openConfirmModal();`);
     text = await nextMessage(() => app.click('#confirm-send'));
-    assert.equal(text, SUCCESS + '\n\n' + LOCAL_FAILED + refused);
+    assert.equal(text, success() + '\n\n' + LOCAL_FAILED + refused);
     assert.equal((await peer.rows('fechamentos_web')).length, 1);
   });
 
