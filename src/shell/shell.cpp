@@ -26,6 +26,7 @@ struct Running {
   WebKitWebView* view = nullptr;
   WebKitWebContext* web_context = nullptr;
   WebKitUserContentManager* content = nullptr;
+  guint close_timer = 0;  // the grace period of a close the page was asked about
 };
 
 // ---- Answers to the page ----------------------------------------------------
@@ -207,8 +208,32 @@ void on_view_close(WebKitWebView*, gpointer data) {
   if (run.window) gtk_widget_destroy(GTK_WIDGET(run.window));
 }
 
+// ---- Closing the window ---------------------------------------------------
+
+// How long the page may take to answer a close before the window goes anyway.
+constexpr guint kCloseGraceMs = 2000;
+
+gboolean on_close_grace_over(gpointer data) {
+  Running& run = *static_cast<Running*>(data);
+  run.close_timer = 0;
+  if (run.window) gtk_widget_destroy(GTK_WIDGET(run.window));
+  return G_SOURCE_REMOVE;
+}
+
+// delete-event (the user closes the window): the window stays while the
+// page is asked first, so that it stores what is pending; its answer comes
+// as the view's "close" (on_view_close), else the grace period ends it.
+gboolean on_window_delete(GtkWidget*, GdkEvent*, gpointer data) {
+  Running& run = *static_cast<Running*>(data);
+  if (run.close_timer == 0) run.close_timer = g_timeout_add(kCloseGraceMs, on_close_grace_over, &run);
+  webkit_web_view_try_close(run.view);
+  return TRUE;
+}
+
 void on_window_destroy(GtkWidget*, gpointer data) {
   Running& run = *static_cast<Running*>(data);
+  if (run.close_timer != 0) g_source_remove(run.close_timer);
+  run.close_timer = 0;
   run.window = nullptr;
   gtk_main_quit();
 }
@@ -331,6 +356,7 @@ Status build(Running& run) {
   if (wc.centred) gtk_window_set_position(run.window, GTK_WIN_POS_CENTER);
   gtk_container_add(GTK_CONTAINER(run.window), GTK_WIDGET(run.view));
   g_signal_connect(run.window, "destroy", G_CALLBACK(on_window_destroy), &run);
+  g_signal_connect(run.window, "delete-event", G_CALLBACK(on_window_delete), &run);
 
   // Under automation the driver navigates to the page itself.
   if (!run.config.automation) webkit_web_view_load_uri(run.view, wc.address.c_str());
