@@ -73,12 +73,17 @@ function internAtom(x, name) {
   return x.request(b, true).then(r => r.readUInt32LE(8));
 }
 
-async function children(x, window) {
+// A request whose one argument is a window; -> its reply.
+function aboutWindow(x, opcode, window) {
   const b = Buffer.alloc(8);
-  b[0] = 15;  // QueryTree
+  b[0] = opcode;
   b.writeUInt16LE(2, 2);
   b.writeUInt32LE(window, 4);
-  const r = await x.request(b, true);
+  return x.request(b, true);
+}
+
+async function children(x, window) {
+  const r = await aboutWindow(x, 15, window);  // QueryTree
   const count = r.readUInt16LE(16);
   return Array.from({ length: count }, (_, i) => r.readUInt32LE(32 + 4 * i));
 }
@@ -99,11 +104,7 @@ async function property32(x, window, atom) {
 }
 
 async function viewable(x, window) {
-  const b = Buffer.alloc(8);
-  b[0] = 3;  // GetWindowAttributes
-  b.writeUInt16LE(2, 2);
-  b.writeUInt32LE(window, 4);
-  const r = await x.request(b, true);
+  const r = await aboutWindow(x, 3, window);  // GetWindowAttributes
   return r[26] === 2;
 }
 
