@@ -8,6 +8,7 @@
 #include <string>
 
 #include "json/json_reader.h"
+#include "json/json_writer.h"
 #include "shell/assets.h"
 #include "shell/bridge_script.h"
 #include "shell/core_commands.h"
@@ -30,6 +31,7 @@ struct Running {
   WebKitUserContentManager* content = nullptr;
   // A main-frame load has committed and its document has not yet started.
   bool main_document_due = false;
+  guint close_timer = 0;  // the grace period of a close the page was asked about
 };
 
 // ---- Answers to the page ----------------------------------------------------
@@ -268,8 +270,32 @@ void on_view_close(WebKitWebView*, gpointer data) {
   if (run.window) gtk_widget_destroy(GTK_WIDGET(run.window));
 }
 
+// ---- Closing the window ---------------------------------------------------
+
+// How long the page may take to answer a close before the window goes anyway.
+constexpr guint kCloseGraceMs = 2000;
+
+gboolean on_close_grace_over(gpointer data) {
+  Running& run = *static_cast<Running*>(data);
+  run.close_timer = 0;
+  if (run.window) gtk_widget_destroy(GTK_WIDGET(run.window));
+  return G_SOURCE_REMOVE;
+}
+
+// delete-event (the user closes the window): the window stays while the
+// page is asked first, so that it stores what is pending; its answer comes
+// as the view's "close" (on_view_close), else the grace period ends it.
+gboolean on_window_delete(GtkWidget*, GdkEvent*, gpointer data) {
+  Running& run = *static_cast<Running*>(data);
+  if (run.close_timer == 0) run.close_timer = g_timeout_add(kCloseGraceMs, on_close_grace_over, &run);
+  webkit_web_view_try_close(run.view);
+  return TRUE;
+}
+
 void on_window_destroy(GtkWidget*, gpointer data) {
   Running& run = *static_cast<Running*>(data);
+  if (run.close_timer != 0) g_source_remove(run.close_timer);
+  run.close_timer = 0;
   run.window = nullptr;
   gtk_main_quit();
 }
@@ -302,18 +328,28 @@ GdkPixbuf* icon_pixbuf(const Icon& icon) {
   return pixbuf;
 }
 
-// Adds a document-start script for every frame, in the page's own world
+// Adds a document-start script for `frames`, in the page's own world
 // (`world` null) or in the named one.
 void add_script(WebKitUserContentManager* content, const std::string& source,
-                const char* world = nullptr) {
+                const char* world = nullptr,
+                WebKitUserContentInjectedFrames frames = WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES) {
   WebKitUserScript* script =
-      world ? webkit_user_script_new_for_world(source.c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+      world ? webkit_user_script_new_for_world(source.c_str(), frames,
                                                WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, world,
                                                nullptr, nullptr)
-            : webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+            : webkit_user_script_new(source.c_str(), frames,
                                      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
   webkit_user_content_manager_add_script(content, script);
   webkit_user_script_unref(script);
+}
+
+// The page's read-only window.nativeServerHost (the host its send messages
+// name), defined in the top frame's main world before the page's script.
+void add_server_host_script(WebKitUserContentManager* content, const std::string& host) {
+  add_script(content,
+             "Object.defineProperty(window, 'nativeServerHost', { value: " + json::write_string(host) +
+                 ", writable: false, configurable: false });",
+             nullptr, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME);
 }
 
 Status build(Running& run) {
@@ -359,6 +395,7 @@ Status build(Running& run) {
                                                                                  kBridgeWorld))
       return fail("cannot register the page bridge");
   }
+  add_server_host_script(run.content, run.config.server_host);
 
   WebKitSettings* settings = webkit_settings_new();
   webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
@@ -390,6 +427,7 @@ Status build(Running& run) {
   if (wc.centred) gtk_window_set_position(run.window, GTK_WIN_POS_CENTER);
   gtk_container_add(GTK_CONTAINER(run.window), GTK_WIDGET(run.view));
   g_signal_connect(run.window, "destroy", G_CALLBACK(on_window_destroy), &run);
+  g_signal_connect(run.window, "delete-event", G_CALLBACK(on_window_delete), &run);
 
   // Under automation the driver navigates to the page itself.
   if (!run.config.automation) webkit_web_view_load_uri(run.view, wc.address.c_str());

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <functional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -30,6 +31,9 @@ struct ShellConfig {
   router::ManagedStates states;   // handed to every own command
   CommandHandler handler;
   bool automation = false;        // started by the WebDriver (--automation)
+  // The hosted database's host ("host" or "host:port") that the page names
+  // in its send messages; empty when the installation gives no address.
+  std::string server_host;
 };
 
 // Builds the window and runs the event loop on the calling (main) thread.

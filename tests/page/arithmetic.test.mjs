@@ -44,7 +44,9 @@ describe('difference bands', () => {
       fechTotal: 'R$ 0,00', dinheiro: '', cartoes: '' });
   });
 
-  // [float typed, expected balance typed, difference text, class, band]
+  // [float typed, expected balance typed, difference text, class, band]:
+  // the band is that of the difference rounded to whole cents, halves away
+  // from zero; the text stays as computed.
   const cases = [
     ['', '5', 'R$ -5,00', 'neg', OK],
     ['', '5,01', 'R$ -5,01', 'neg', SHORT],
@@ -52,6 +54,13 @@ describe('difference bands', () => {
     ['3', '', 'R$ 3,00', 'zero', OK],
     ['3,01', '', 'R$ 3,01', 'pos', OVER],
     ['100', '100', 'R$ 0,00', 'zero', OK],
+    ['0,004', '', 'R$ 0,004', 'zero', OK],
+    ['0,005', '', 'R$ 0,005', 'zero', OK],
+    ['', '0,004', 'R$ -0,004', 'zero', OK],
+    ['', '5,004', 'R$ -5,004', 'neg', OK],
+    ['', '5,006', 'R$ -5,006', 'neg', SHORT],
+    ['3,004', '', 'R$ 3,004', 'zero', OK],
+    ['3,005', '', 'R$ 3,005', 'pos', OVER],
   ];
   for (const [troco, esperado, dif, cls, band] of cases) {
     test(`float ${troco || '—'} and expected ${esperado || '—'} give ${dif} ${band.badge}`, async () => {
@@ -62,13 +71,23 @@ describe('difference bands', () => {
     });
   }
 
-  test('credit 1,10 + 2,20 less an expected 0,30 reads R$ 3,00 but lies above 3', async () => {
+  test('credit 1,10 + 2,20 less an expected 0,30 lies just above 3 and is read as the R$ 3,00 it shows', async () => {
     await typeRows('tbl-cartao-credito', ['1,10', '2,20']);
     await app.type('#f-saldo-esperado', '0,30');
     const s = await shown();
-    assert.deepEqual([s.dif, s.cls, s.badge], ['R$ 3,00', 'dif-value pos', OVER.badge]);
+    assert.equal(await app.exec(`return parseNum(val('sys-troco')) + 1.1 + 2.2 - 0.3 > 3;`), true);
+    assert.deepEqual([s.dif, s.cls, s.badge], ['R$ 3,00', 'dif-value zero', OK.badge]);
     assert.equal(s.cartoes, '3,30');
     assert.equal(await app.value('sys-credito'), '3,30');
+  });
+
+  test('float 150, credit 120,35 and debit 20,10 against a counted 290,45 is balanced', async () => {
+    await app.type('#sys-troco', '150');
+    await typeRows('tbl-cartao-credito', ['120,35']);
+    await typeRows('tbl-cartao-debito', ['20,10']);
+    await app.type('#f-saldo-esperado', '290,45');
+    const s = await shown();
+    assert.deepEqual([s.dif, s.cls, s.badge, s.bg], ['R$ 0,00', 'dif-value zero', OK.badge, OK.bg]);
   });
 
   test('withdrawals fill the counted cash but not the system total; cancellations lower the difference', async () => {

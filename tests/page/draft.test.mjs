@@ -141,3 +141,57 @@ describe('draft and autosave', () => {
       'a restart before any edit starts a fresh draft dated today');
   });
 });
+
+describe('restored drafts that hold odd rows', () => {
+  // Members a stored draft may hold that are no rows, or that cannot be
+  // made text ({"toString": 1} makes String() throw).
+  const ODD = {
+    uuid: 'u-odd', loja: 'Lumeira', data: '2026-06-11', operador: { toString: 1 }, turno: 'tarde',
+    saldo_troco: { toString: 1 }, clientes: { toString: 1 }, observacoes: { toString: 1 },
+    sangrias: [5, null],
+    despesas: [{ desc: { toString: 1 }, obs: 'conta', valor: { toString: 1 } }],
+    vales: [[1, 2]],
+    receber: 'no list',
+    cartoes: { credito: [{ valor: { toString: 1 } }, 'abc', 7] },
+  };
+  const cells = tbl => app.exec(`return Array.from(document.querySelectorAll('#' + arguments[0] + ' tbody tr'))
+    .map(tr => Array.from(tr.querySelectorAll('input')).map(i => i.value));`, tbl);
+
+  test('odd members show as blank rows and empty text, and take what is typed', async () => {
+    await app.exec(`localStorage.setItem('sm_v7', JSON.stringify(arguments[0]));`, ODD);
+    assert.equal(await app.exec(`return loadState();`), true);
+    // [table, rows as shown]
+    const shown = [
+      ['tbl-sangrias', [['', '', ''], ['', '', '']]],
+      ['tbl-despesas', [['', 'conta', '']]],
+      ['tbl-vales', [['', '']]],
+      ['tbl-receber', [['', '']]],
+      ['tbl-cartao-credito', [[''], [''], ['7,00']]],
+    ];
+    for (const [tbl, rows] of shown) assert.deepEqual(await cells(tbl), rows, tbl);
+    assert.deepEqual(await app.exec(`return ['f-operador', 'f-obs', 'sys-troco', 'f-clientes'].map(val);`), ['', '', '', '']);
+
+    await app.type(app.cell('tbl-sangrias', 1, 'hora'), '0930');
+    await app.type(app.cell('tbl-sangrias', 0, 'retirada'), '50');
+    await app.type(app.cell('tbl-despesas', 0, 'desc'), 'Gás');
+    await app.type(app.cell('tbl-vales', 0, 'nome'), 'Rui');
+    await app.type(app.cell('tbl-vales', 0, 'valor'), '5');
+    await waitFor(async () => JSON.parse(await stored()).vales[0].valor === 5, 'the autosave');
+    const d = JSON.parse(await stored());
+    assert.deepEqual(d.sangrias, [{ hora: '', retirada: 50, gerente: '' }, { hora: '09:30', retirada: 0, gerente: '' }]);
+    assert.deepEqual([d.despesas[0].desc, d.despesas[0].obs], ['Gás', 'conta']);
+    assert.deepEqual(d.vales, [{ nome: 'Rui', valor: 5 }]);
+    const rec = await app.exec(`return buildEstadoForBackend();`);
+    assert.deepEqual([rec.operador, rec.observacoes, rec.total_sangrias, rec.total_despesas, rec.total_vales,
+      rec.cartoes.credito], ['', '', 50, 0, 5, [0, 0, 7]]);
+    assert.deepEqual(rec.despesas, [{ desc: 'Gás', obs: 'conta', valor: 0 }]);
+    await app.exec(`fillConfirmSummary();`);
+    assert.match(await app.text('confirm-summary'), /💸 Sangrias: R\$ 50,00/, 'the summary builds');
+    const receipt = await app.exec(`return buildPrintHTML(buildReciboData()).length > 0;`);
+    assert.equal(receipt, true, 'the receipt builds');
+    if (!app.inWindow) return;
+    const row = await waitFor(() => storedRows('Lumeira').find(r => r.data === '2026-06-11' && r.turno === 'tarde'),
+      'the stored row');
+    assert.equal(row.uuid, d.uuid);
+  });
+});

@@ -155,6 +155,28 @@ describe('past-closing editor', () => {
     assert.equal(d.clientes, 12);
   });
 
+  test('the main form that holds the corrected closing takes it as corrected', async () => {
+    assert.deepEqual(await app.exec(`return [estado.id, estado.uuid, val('f-data'), val('sys-troco'),
+      val('f-saldo-esperado'), val('f-clientes'), val('f-obs'), estado.cartoes.credito,
+      document.getElementById('total-cartao-credito').textContent];`),
+    [record.id, record.uuid, '2026-06-13', '100,00', '160,00', '12', '', [{ valor: 50 }, { valor: 0 }], 'R$ 50,00']);
+    // What a later send would carry.
+    const rec = await app.exec(`return buildEstadoForBackend();`);
+    assert.deepEqual([rec.data, rec.saldo_troco, rec.saldo_esperado, rec.total_cartao_credito, rec.clientes],
+      ['2026-06-13', 100, 160, 50, 12]);
+    assert.deepEqual(rec.sangrias, [{ hora: '10:00', retirada: 30, gerente: 'Carlos' }]);
+  });
+
+  test('a correction from the report leaves a main form that holds another closing', async () => {
+    await app.exec(`estado.id = -1; setVal('f-saldo-esperado', '1,00');`);
+    await app.exec(`openEditModal(arguments[0]);`, { ...record, saldo_esperado: 7 });
+    await waitFor(() => app.exists('#modal-edit'), 'the editor');
+    const before = app.messageBoxes().length;
+    await app.click('#edit-save-btn');
+    assert.equal((await app.messagesUntil(before + 1))[before], '✅ Atualizado com sucesso!');
+    assert.deepEqual(await app.exec(`return [estado.id, val('f-saldo-esperado')];`), [-1, '1,00']);
+  });
+
   test('a record without a known shop or shift; its key made from shop, date and operator', async () => {
     await app.exec(`abrirEditaFechamento({ loja: 'Centro', turno: 'noite', data: '2026-06-01', operador: 'Op 2' });`);
     await waitFor(() => app.exists('#modal-edit'), 'the editor');
@@ -165,5 +187,64 @@ describe('past-closing editor', () => {
     [-1, -1, 'Centro', 'noite', 'string', 'ortelha', 'manha', 'centro_2026-06-01_op_2', 'lumeira_2026-06-11_op_2', null]);
     await app.click('#modal-edit .hx-close-btn');
     assert.equal(await app.exists('#modal-edit'), false);
+  });
+});
+
+describe('a closing loaded over an unsent draft', () => {
+  const start = () => app.exec(`clearDraft(); PRE_FILL_TABLES.forEach(ensureOneRow); renderAllTables();`);
+  // Opens a history row's editor past the password; -> 'asked' when the
+  // question shows first, 'opened' when the editor opens at once.
+  async function editFromHistory() {
+    await app.openHistory();
+    await app.click('#consulta-tbody tr:first-child .hx-edit-btn');
+    await app.enterPassword('s3nha');
+    return waitFor(async () => ((await app.exists('#replace-modal')) ? 'asked'
+      : (await app.exists('#modal-edit')) ? 'opened' : null), 'the question or the editor', 20000);
+  }
+  const form = () => app.exec(`return [estado.uuid, val('f-operador'), val('sys-troco'),
+    JSON.stringify(estado.sangrias)];`);
+
+  // [what, how the draft is left, whether the page asks]
+  const CASES = [
+    ['an empty draft', async () => {}, false],
+    ['an operator', () => app.type('#f-operador', 'Digitando'), true],
+    ['an amount', () => app.type('#sys-troco', '10'), true],
+    ['a row', () => app.type('#tbl-sangrias tbody tr:first-child input[data-col="gerente"]', 'Rui'), true],
+    ['work marked "synced"', async () => {
+      await app.type('#f-operador', 'Digitando');
+      await app.exec(`estado.sync_status = 'synced';`);
+    }, false],
+  ];
+  for (const [what, leave, asks] of CASES) {
+    test(`${what}: ${asks ? 'asked first; cancelling changes nothing' : 'replaced without a question'}`, async () => {
+      await start();
+      await leave();
+      await app.exec(`document.activeElement.blur();`);  // as the click on the history button does
+      const before = await form();
+      assert.equal(await editFromHistory(), asks ? 'asked' : 'opened');
+      if (asks) {
+        assert.equal(await app.exec(`const m = document.getElementById('replace-modal');
+          return [m.textContent, getComputedStyle(m).zIndex].join('|');`),
+        '⚠️ Substituir RascunhoO rascunho atual ainda não foi enviado.Irá substituir as informações lançadas ' +
+          'pelo fechamento do servidor.CancelarSubstituir|999999');
+        await app.click('#replace-cancel');
+        assert.equal(await app.exists('#replace-modal'), false);
+        assert.equal(await app.exists('#modal-edit'), false);
+        assert.deepEqual(await form(), before);
+      } else {
+        assert.equal(await app.value('#f-operador'), 'Op 2');
+        await app.click('#edit-cancel-btn');
+      }
+    });
+  }
+
+  test('"Substituir" loads the closing and opens the editor', async () => {
+    await start();
+    await app.type('#f-operador', 'Digitando');
+    assert.equal(await editFromHistory(), 'asked');
+    await app.click('#replace-confirm');
+    await waitFor(() => app.exists('#modal-edit'), 'the editor');
+    assert.deepEqual(await app.exec(`return [val('f-operador'), estado.id];`), ['Op 2', record.id]);
+    await app.click('#edit-cancel-btn');
   });
 });

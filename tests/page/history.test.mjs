@@ -149,16 +149,27 @@ describe('record report', () => {
     await app.click('#modal-relatorio .hx-close-btn');
   });
 
-  test('an empty list and a failed list both show the not-found alert and open nothing', async () => {
-    const before = app.messageBoxes().length;
-    await peer.next({ status: 500, body: '{"message":"indisponível"}', content_type: 'application/json' });
-    await app.click('#btn-anterior');
-    await app.messagesUntil(before + 1);
-    await peer.reset();
-    await app.click('#btn-anterior');
-    const boxes = await app.messagesUntil(before + 2);
-    const text = 'Nenhum fechamento encontrado no servidor para esta loja.';
-    assert.deepEqual(boxes.slice(before), [text, text]);
-    assert.equal(await app.exists('#modal-consulta'), false);
-  });
+  // [what, the answer of the list request, the alert]
+  const FAILED = '⚠️ Erro ao buscar fechamentos no servidor.\n\nErro: ';
+  const LIST_ANSWERS = [
+    ['the server down', { close: true, times: 5 }, new RegExp('^' + FAILED + 'HTTP error: .+')],
+    ['a refused key', { status: 401, body: '{"message":"JWT expired"}', content_type: 'application/json' },
+      FAILED + 'API error: HTTP 401: {"message":"JWT expired"}'],
+    ['an answer that is no list', { status: 200, body: '{"id":1}', content_type: 'application/json' },
+      new RegExp('^' + FAILED + 'HTTP error: .+')],
+    ['a real empty answer', { status: 200, body: '[]', content_type: 'application/json; charset=utf-8' },
+      'Nenhum fechamento encontrado no servidor para esta loja.'],
+  ];
+  for (const [what, shape, alertText] of LIST_ANSWERS) {
+    test(`${what}: its own alert, and nothing opens`, async () => {
+      const before = app.messageBoxes().length;
+      await peer.reset();  // also drops what an earlier shape left unused
+      await peer.next(shape);
+      await app.click('#btn-anterior');
+      const boxes = await app.messagesUntil(before + 1);
+      if (alertText instanceof RegExp) assert.match(boxes[before], alertText);
+      else assert.equal(boxes[before], alertText);
+      assert.equal(await app.exists('#modal-consulta'), false);
+    });
+  }
 });

@@ -118,6 +118,8 @@ export class App {
   // The program's data folder ("fechamento.db" and "config.json").
   get dataFolder() { return harness.dataFolder(this.dataHome); }
   get inWindow() { return process.env.PAGE_TEST_BROWSER !== 'chromium'; }
+  // The program's process id (in the window only).
+  get pid() { return this.s && this.s.h ? this.s.h.pid : null; }
 
   async start() {
     if (!this.inWindow) this.s = await openChromium(this.dataHome);

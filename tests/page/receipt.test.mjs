@@ -215,8 +215,10 @@ const DIFF_CASES = [
   [10, 10, [], '+R$ 0,00 ✓ OK', 'diff-ok'],
   [13.5, 10, [], '+R$ 3,50', 'diff-bad'],
   [10, 10, [{ valor: 5 }], '-R$ 5,00', 'diff-bad'],
-  [0.004, 0, [], '+R$ 0,00', 'diff-bad'],
-  [0, 0.004, [], '-R$ 0,00', 'diff-bad'],
+  // Residues below half a cent are OK; the text keeps the sign of D.
+  [0.004, 0, [], '+R$ 0,00 ✓ OK', 'diff-ok'],
+  [0, 0.004, [], '-R$ 0,00 ✓ OK', 'diff-ok'],
+  [0.005, 0, [], '+R$ 0,01', 'diff-bad'],
 ];
 
 describe('printable receipt layout', () => {

@@ -65,6 +65,7 @@ export class HostedApp extends App {
     return this;
   }
 
+  get pid() { return this.h ? this.h.pid : null; }
   messageBoxes() { return this.h.messageBoxes(); }
   invoke(command, args) { return this.h.invoke(command, args); }
 }

@@ -3,7 +3,9 @@
 // saves around it.
 import { describe, test, before, after, beforeEach } from 'node:test';
 import assert from 'node:assert/strict';
-import { makeTempDir, removeDir, saveScreenshot, somarelInvoke, stopDriver, waitFor } from './page-app.mjs';
+import { execFileSync } from 'node:child_process';
+import path from 'node:path';
+import { KEY, makeTempDir, removeDir, saveScreenshot, sleep, somarelInvoke, stopDriver, waitFor } from './page-app.mjs';
 import { HostedApp, SAMPLE, fillForm, startPeer } from './send-peer.mjs';
 
 let app, dir, peer;
@@ -20,9 +22,11 @@ beforeEach(async () => {
 });
 
 const FILL_IN = '⚠️ Preencha Operador, Turno e Loja antes de enviar.';
-const HOST = 'supabase.vellamor.com.br';
-const SUCCESS = `✅ Enviado com sucesso!\n\n📋 Tabela: fechamentos_web\n🌐 Servidor: ${HOST}\n\nAbra o Supabase Studio para verificar.`;
-const failure = message => `⚠️ Erro ao enviar para o Supabase.\n\n📋 Tabela: fechamentos_web\n🌐 Servidor: ${HOST}\n\n` +
+// The alerts name the host of the installation's base address: the peer's.
+const host = () => new URL(peer.base_url).host;
+const success = () => `✅ Enviado com sucesso!\n\n📋 Tabela: fechamentos_web\n🌐 Servidor: ${host()}\n\nAbra o Supabase Studio para verificar.`;
+const LOCAL_FAILED = '⚠️ Não foi possível salvar localmente: ';
+const failure = message => `⚠️ Erro ao enviar para o Supabase.\n\n📋 Tabela: fechamentos_web\n🌐 Servidor: ${host()}\n\n` +
   `O servidor pode estar offline. Dados salvos localmente.\n\nErro: ${message}`;
 
 const confirmOpen = () => app.exec(`return document.getElementById('modal-confirm').classList.contains('open');`);
@@ -118,7 +122,7 @@ describe('the send', () => {
     await fillForm(app);
     await app.exec(`openConfirmModal();`);
     const text = await nextMessage(() => app.click('#confirm-send'));
-    assert.equal(text, SUCCESS);
+    assert.equal(text, success());
     assert.equal(await confirmOpen(), false);
     assert.deepEqual(await sendButton(), { text: '💾 Enviar Fechamento', disabled: false, cls: 'btn' });
 
@@ -166,5 +170,86 @@ describe('the send', () => {
     const text = await nextMessage(() => app.click('#confirm-send'));
     assert.match(text, /\n\nErro: HTTP error: .+$/);
     assert.equal(text.slice(0, failure('').length - 1), failure('').slice(0, -1));
+  });
+});
+
+describe('a draft whose identity changes', () => {
+  const localRows = loja => somarelInvoke(app.dataFolder, 'listar_fechamentos', { loja });
+  const storedDraft = async () => JSON.parse(await app.exec(`return localStorage.getItem('sm_v7');`));
+  const pick = (id, value) => app.exec(`const f = document.getElementById(arguments[0]); f.value = arguments[1];
+    f.dispatchEvent(new Event('change'));`, id, value);
+  const sqlite = sql => execFileSync('sqlite3', [path.join(app.dataFolder, 'fechamento.db'), sql], { encoding: 'utf8' });
+  const today = () => new Date().toISOString().slice(0, 10);
+  const unsaved = text => failure('').replace('Dados salvos localmente.', LOCAL_FAILED + text);
+
+  test('is stored under its new identity from the next save on, also after a restart', async () => {
+    await app.exec(`for (const id of ['sys-troco', 'f-saldo-esperado', 'f-vendas', 'f-obs', 'f-clientes', 'f-frango'])
+      setVal(id, ''); updateTotals();`);
+    await pick('f-loja', 'Ortelha');
+    await pick('f-turno', 'tarde');
+    await app.type('#f-operador', 'Ana' + KEY.TAB);
+    const first = await waitFor(() => localRows('Ortelha').find(r => r.operador === 'Ana'), 'the row of "Ana"');
+    assert.equal(first.uuid, (await storedDraft()).uuid);
+    await sleep(700);  // lets the web view write its storage to disk
+    await app.restart();
+
+    await app.type('#f-operador', KEY.END + ' Maria');
+    await app.type('#sys-troco', '150');
+    await app.type(app.cell('tbl-cartao-credito', 0, 'valor'), '120,35');
+    await app.type('#f-saldo-esperado', '270,35');
+    const row = await waitFor(() => localRows('Ortelha').find(r => r.operador === 'Ana Maria'), 'the row of "Ana Maria"');
+    const draft = await storedDraft();
+    assert.notEqual(row.uuid, first.uuid, 'a fresh uuid');
+    assert.equal(draft.uuid, row.uuid, 'the stored draft carries it');
+    assert.deepEqual(draft.identidade_uuid, { loja: 'Ortelha', data: today(), operador: 'Ana Maria', turno: 'tarde' });
+
+    // The send with the hosted database down: both local saves store the
+    // closing as typed, and the alert says so.
+    await peer.next({ close: true, times: 5 });
+    await app.exec(`openConfirmModal();`);
+    const text = await nextMessage(() => app.click('#confirm-send'));
+    assert.match(text, /\n\nErro: HTTP error: .+$/);
+    assert.ok(text.startsWith(failure('').slice(0, -1)), text);
+    const rows = localRows('Ortelha');
+    assert.deepEqual(rows.map(r => [r.operador, r.uuid]).sort((a, b) => a[0].localeCompare(b[0])),
+      [['Ana', first.uuid], ['Ana Maria', row.uuid]], 'the earlier row stays as it was');
+    const full = somarelInvoke(app.dataFolder, 'buscar_fechamento_por_id', { id: row.id });
+    assert.deepEqual([full.saldo_troco, full.saldo_esperado, full.fechamento], [150, 270.35, 120.35]);
+  });
+
+  test('the send says when the closing could not be stored locally', async () => {
+    await fillForm(app, { ...SAMPLE, loja: 'Ortelha', operador: 'Caio' });
+    await app.exec(`return nativeSaveLocal();`);
+    await waitFor(() => localRows('Ortelha').find(r => r.operador === 'Caio'), 'the row of "Caio"');
+    // A row kept with a later update time and another uuid: the store keeps
+    // it and answers that the draft's uuid has no row.
+    sqlite(`UPDATE fechamentos SET uuid = 'held-elsewhere', atualizado_em = '9999-12-31T00:00:00.000Z'
+      WHERE operador = 'Caio'`);
+    const refused = 'SQLite error: Query returned no rows';
+
+    await peer.next({ status: 500, body: 'boom', content_type: 'text/plain' });
+    await app.exec(`openConfirmModal();`);
+    let text = await nextMessage(() => app.click('#confirm-send'));
+    assert.equal(text, unsaved(refused) + 'API error: HTTP 500: boom');
+
+    await app.exec(`openConfirmModal();`);
+    text = await nextMessage(() => app.click('#confirm-send'));
+    assert.equal(text, success() + '\n\n' + LOCAL_FAILED + refused);
+    assert.equal((await peer.rows('fechamentos_web')).length, 1);
+  });
+
+  test('a uuid the store keeps under another identity gives way to a fresh one', async () => {
+    // A draft kept before its uuid's identity was remembered, whose uuid the
+    // store holds under the operator's earlier name.
+    const held = '3f1c3a52-8d7e-4c0b-9a51-0c9e1f6b2d77';
+    somarelInvoke(app.dataFolder, 'salvar_fechamento',
+      { estado: { uuid: held, loja: 'Ortelha', data: '2026-01-05', operador: 'Bia', turno: 'manhã' } });
+    await app.exec(`localStorage.setItem('sm_v7', JSON.stringify(arguments[0])); loadState();`,
+      { uuid: held, loja: 'Ortelha', data: '2026-01-05', operador: 'Bia Lima', turno: 'manhã' });
+    await app.type('#sys-troco', '10');
+    const row = await waitFor(() => localRows('Ortelha').find(r => r.operador === 'Bia Lima'), 'the row of "Bia Lima"');
+    assert.notEqual(row.uuid, held);
+    assert.equal((await storedDraft()).uuid, row.uuid);
+    assert.equal(localRows('Ortelha').find(r => r.operador === 'Bia').uuid, held);
   });
 });

@@ -2,7 +2,7 @@
 // commands the page tests use. Element references are the driver's ids.
 const ELEMENT_KEY = 'element-6066-11e4-a52e-4f735466cecf';
 
-export const KEY = { ENTER: '\uE007', TAB: '\uE004', BACKSPACE: '\uE003' };
+export const KEY = { ENTER: '\uE007', TAB: '\uE004', BACKSPACE: '\uE003', END: '\uE010' };
 
 /* request(url, method, body): one driver call; throws with the driver's
 ** message on an error answer. */

@@ -1,0 +1,82 @@
+// A native command holds the window while it runs, so the page must let the
+// window paint its busy state before the call: otherwise the operator sees
+// the old screen frozen for as long as the hosted database takes. Each case
+// stalls the hosted answer and reads what the window shows on the screen
+// meanwhile (X11, outside the held program), against the busy state painted
+// on purpose beforehand.
+import { describe, test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { makeTempDir, removeDir, sleep, stopDriver, waitFor } from './page-app.mjs';
+import { HostedApp, fillForm, startPeer } from './send-peer.mjs';
+import { findWindow, screenPixels } from './x11.mjs';
+
+let app, dir, peer, window;
+before(async () => {
+  peer = await startPeer();
+  dir = makeTempDir('page-busy-');
+  app = await new HostedApp(dir, peer.installation).start();
+  window = await findWindow(app.pid);
+});
+after(async () => { await app?.stop(); stopDriver(); removeDir(dir); await peer?.stop(); });
+
+const painted = () => app.execAsync(`const done = arguments[arguments.length - 1];
+  requestAnimationFrame(() => requestAnimationFrame(() => setTimeout(done, 300)));`);
+
+// The element's rectangle on the screen, brought into view first.
+const rectOf = id => app.exec(`const e = document.getElementById(arguments[0]);
+  e.scrollIntoView({ block: 'center' });
+  const r = e.getBoundingClientRect();
+  return { x: Math.ceil(r.left), y: Math.ceil(r.top), width: Math.floor(r.width) - 1, height: Math.floor(r.height) - 1 };`, id);
+
+// How many pixels of two captures of one rectangle differ clearly (text
+// rendering may differ by a shade between two paints of one state).
+function differing(a, b) {
+  let n = 0;
+  for (let i = 0; i + 2 < a.length; i += 3) {
+    if (Math.max(Math.abs(a[i] - b[i]), Math.abs(a[i + 1] - b[i + 1]), Math.abs(a[i + 2] - b[i + 2])) > 48) n++;
+  }
+  return n;
+}
+
+const STALLED = { stall_ms: 3500, status: 500, body: '{"message":"lento"}', content_type: 'application/json' };
+const RECORD = { id: 1, id_fechamento: 'lumeira_2026-06-11_op', loja: 'lumeira', data: '2026-06-11', operador: 'Op',
+  turno: 'manha', dados: {} };
+
+// [what, busy element, its busy text, what shows before, the click]
+const CASES = [
+  ['the send', 'btn-enviar', '⏳ Enviando...',
+    async () => { await fillForm(app); }, `openConfirmModal();`, `document.getElementById('confirm-send').click();`],
+  ['the history fetch', 'btn-anterior', '⏳ Buscando...', async () => {}, ``,
+    `document.getElementById('btn-anterior').click();`],
+  ['the correction save', 'edit-save-btn', '⏳ Salvando...',
+    () => app.exec(`openEditModal(arguments[0]);`, RECORD), ``, `document.getElementById('edit-save-btn').click();`],
+];
+
+describe('the busy state is painted before the window is held', () => {
+  for (const [what, id, busyText, setUp, beforeClick, click] of CASES) {
+    test(what, async () => {
+      await setUp();
+      const rect = await rectOf(id);
+      // The busy state as it looks on the screen.
+      const idle = await app.exec(`const e = document.getElementById(arguments[0]); const t = e.textContent;
+        e.disabled = true; e.textContent = arguments[1]; return t;`, id, busyText);
+      await painted();
+      const busy = screenPixels(window, rect);
+      await app.exec(`const e = document.getElementById(arguments[0]); e.disabled = false; e.textContent = arguments[1];
+        ${beforeClick}`, id, idle);
+      await painted();
+      const idleShown = screenPixels(window, rect);
+
+      const boxes = app.messageBoxes().length;
+      await peer.next(STALLED);
+      await app.exec(click);
+      await sleep(1500);  // the hosted answer is still 2 s away
+      const held = screenPixels(window, rect);
+      await waitFor(() => app.messageBoxes().length > boxes, 'the alert after the call', 20000);
+      const [fromBusy, fromIdle] = [differing(held, busy), differing(held, idleShown)];
+      assert.ok(fromBusy * 4 < fromIdle, `the window showed the busy state while it was held (${fromBusy} pixels ` +
+        `off the busy state, ${fromIdle} off the idle one)`);
+      await app.exec(`closeEditModal();`);
+    });
+  }
+});

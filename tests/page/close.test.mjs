@@ -1,0 +1,83 @@
+// Closing the window as the user does (the window manager's close request):
+// the page is asked first and stores a pending draft at once, the program
+// then ends with status 0; a page that does not answer does not hold the
+// window longer than its grace period.
+import { test, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { spawn } from 'node:child_process';
+import fs from 'node:fs';
+import path from 'node:path';
+import { App, makeTempDir, removeDir, somarelInvoke, stopDriver, waitFor } from './page-app.mjs';
+import * as harness from '../window/harness.mjs';
+import { askToClose, findWindow } from './x11.mjs';
+
+after(() => stopDriver());
+
+const alive = pid => { try { process.kill(pid, 0); return true; } catch { return false; } };
+
+test('the last edit survives closing the window within a second of it', async () => {
+  const dir = makeTempDir('page-close-');
+  let app = await new App(dir).start();
+  try {
+    const pid = app.pid;
+    const window = await findWindow(pid);
+    await app.type('#sys-troco', '123');
+    await app.type(app.cell('tbl-sangrias', 0, 'gerente'), 'Rui');
+    await askToClose(window);
+    await waitFor(() => !alive(pid), 'the program to end', 15000);
+    const rows = somarelInvoke(app.dataFolder, 'listar_fechamentos', { loja: 'Lumeira' });
+    assert.equal(rows.length, 1, 'the local save ran before the window went');
+    assert.equal(rows[0].saldo_esperado, 123);
+    await app.stop();
+    app = await new App(dir).start();
+    assert.deepEqual(await app.exec(`return [estado.saldo_troco, val('sys-troco'), estado.sangrias[0].gerente];`),
+      [123, '123,00', 'Rui']);
+  } finally {
+    await app.stop();
+    removeDir(dir);
+  }
+});
+
+test('closed by the user, the program ends with status 0', async () => {
+  const home = makeTempDir('page-close-status-');
+  const share = path.join(home, '.local', 'share');
+  const child = spawn(path.join(harness.buildDir(), 'somarel'), [], {
+    stdio: ['ignore', 'ignore', 'pipe'],
+    env: { ...process.env, HOME: home, XDG_DATA_HOME: share, XDG_CONFIG_HOME: path.join(home, '.config'),
+      XDG_CACHE_HOME: path.join(home, '.cache'), LANG: 'C.UTF-8', MESA_SHADER_CACHE_DISABLE: 'true' },
+  });
+  let stderr = '';
+  child.stderr.on('data', d => { stderr += d; });
+  const ended = new Promise(resolve => child.once('exit', (code, signal) => resolve({ code, signal })));
+  try {
+    const window = await findWindow(child.pid);
+    // The page has loaded once its draft storage folder exists.
+    await waitFor(() => fs.existsSync(path.join(share, harness.IDENTIFIER, 'webview')), 'the page', 15000);
+    await new Promise(r => setTimeout(r, 1000));
+    await askToClose(window);
+    const timer = new Promise(resolve => setTimeout(() => resolve('still running'), 15000));
+    assert.deepEqual(await Promise.race([ended, timer]), { code: 0, signal: null }, stderr);
+  } finally {
+    if (child.exitCode === null) child.kill('SIGKILL');
+    removeDir(home);
+  }
+});
+
+test('a page that does not answer does not hold the window', async () => {
+  const dir = makeTempDir('page-close-hung-');
+  const app = await new App(dir).start();
+  try {
+    const pid = app.pid;
+    const window = await findWindow(pid);
+    // The page is busy for 20 s once it is asked.
+    await app.exec(`window.addEventListener('beforeunload', () => { const end = Date.now() + 20000;
+      while (Date.now() < end) { /* busy */ } });`);
+    const asked = Date.now();
+    await askToClose(window);
+    await waitFor(() => !alive(pid), 'the program to end', 12000);
+    assert.ok(Date.now() - asked < 12000);
+  } finally {
+    await app.stop();
+    removeDir(dir);
+  }
+});
