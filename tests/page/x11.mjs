@@ -118,9 +118,15 @@ export async function findWindow(pid, limitMs = 20000) {
     const end = Date.now() + limitMs;
     for (;;) {
       for (const w of await children(x, x.root)) {
-        if ((await property32(x, w, pidAtom))[0] !== pid) continue;
-        if (!(await property32(x, w, protocols)).includes(del)) continue;
-        if (await viewable(x, w)) return w;
+        try {
+          if ((await property32(x, w, pidAtom))[0] !== pid) continue;
+          if (!(await property32(x, w, protocols)).includes(del)) continue;
+          if (await viewable(x, w)) return w;
+        } catch (e) {
+          // Another program's window went between the listing and the
+          // question (BadWindow): not the one looked for.
+          if (!/^X error 3 /.test(e.message)) throw e;
+        }
       }
       if (Date.now() > end) throw new Error('no window of process ' + pid);
       await sleep(100);
