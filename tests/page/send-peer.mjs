@@ -8,7 +8,7 @@ import { App, SOURCE_DIR, waitFor } from './page-app.mjs';
 import * as harness from '../window/harness.mjs';
 
 /* startPeer(): the peer as a child process; -> { base_url, anon_key,
-** service_key, stop(), rows(table), next(shape), reset() }. */
+** service_key, stop(), rows(table), next(shape), reset(), requests() }. */
 export async function startPeer() {
   const script = path.join(SOURCE_DIR, 'tests', 'hosted-peer', 'start.sh');
   const child = spawn(script, ['--exit-on-stdin-close'], { stdio: ['pipe', 'pipe', 'inherit'] });
@@ -32,6 +32,7 @@ export async function startPeer() {
     rows: table => control('GET', 'rows/' + table),
     next: shape => control('POST', 'next', shape),
     reset: () => control('POST', 'reset'),
+    requests: () => control('GET', 'requests'),
     stop: () => new Promise(resolve => {
       if (child.exitCode !== null) return resolve();
       child.once('exit', resolve);

@@ -21,6 +21,10 @@ beforeEach(async () => {
     estado = freshEstado(); init();`);
 });
 
+// The closing writes that reached the hosted database since the last reset.
+const hostedWrites = async () =>
+  (await peer.requests()).filter(r => r.method === 'POST' && r.url.startsWith('/rest/v1/fechamentos_web')).length;
+
 const FILL_IN = '⚠️ Preencha Operador, Turno e Loja antes de enviar.';
 // The alerts name the host of the installation's base address: the peer's.
 const host = () => new URL(peer.base_url).host;
@@ -164,11 +168,12 @@ describe('the send', () => {
 
   test('an unreachable server: the client error text', async () => {
     await fillForm(app, { ...SAMPLE, operador: 'Renata' });
-    // A closed connection that was reused is tried once more by the client.
-    await peer.next({ close: true, times: 5 });
+    // One press sends the closing once: the client never sends a write again.
+    await peer.next({ close: true });
     await app.exec(`openConfirmModal();`);
     const text = await nextMessage(() => app.click('#confirm-send'));
     assert.match(text, /\n\nErro: HTTP error: .+$/);
+    assert.equal(await hostedWrites(), 1);
     assert.equal(text.slice(0, failure('').length - 1), failure('').slice(0, -1));
   });
 });
@@ -205,10 +210,11 @@ describe('a draft whose identity changes', () => {
 
     // The send with the hosted database down: both local saves store the
     // closing as typed, and the alert says so.
-    await peer.next({ close: true, times: 5 });
+    await peer.next({ close: true });
     await app.exec(`openConfirmModal();`);
     const text = await nextMessage(() => app.click('#confirm-send'));
     assert.match(text, /\n\nErro: HTTP error: .+$/);
+    assert.equal(await hostedWrites(), 1);
     assert.ok(text.startsWith(failure('').slice(0, -1)), text);
     const rows = localRows('Ortelha');
     assert.deepEqual(rows.map(r => [r.operador, r.uuid]).sort((a, b) => a[0].localeCompare(b[0])),
