@@ -4,49 +4,22 @@
 // once.
 #pragma once
 
-#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "json/json_writer.h"
-
-namespace somarel::storage { struct DbManager; }
-namespace somarel::supabase { struct SupabaseClient; }
-namespace somarel::app { struct AppState; }
+#include "call/call.h"
 
 namespace somarel::router {
 
-// The three managed states, built by start-up and kept for the whole run.
-struct ManagedStates {
-  storage::DbManager* db = nullptr;
-  supabase::SupabaseClient* sb = nullptr;
-  app::AppState* app = nullptr;
-};
-
-// The argument payload of a call: a JSON value (the page always sends an
-// object) or a raw byte payload, which no command accepts for an argument.
-struct Payload {
-  bool is_bytes = false;
-  json::Value json;
-};
-
-// One answer: on success `text` is the result as compact JSON text; on
-// failure it is the error text itself (the shell sends it as a JSON string).
-struct Answer {
-  bool ok = false;
-  std::string text;
-};
-
-inline Answer answer_json(std::string json_text) { return {true, std::move(json_text)}; }
-inline Answer answer_error(std::string error_text) { return {false, std::move(error_text)}; }
-
-using CommandFn = std::function<Answer(const ManagedStates&, const Payload&)>;
-
-struct Command {
-  std::string name;
-  CommandFn run;
-};
+// The router speaks the call types throughout.
+using call::Answer;
+using call::answer_error;
+using call::answer_json;
+using call::Command;
+using call::CommandFn;
+using call::ManagedStates;
+using call::Payload;
 
 // Each subsystem's commands, in the router's table order.
 std::vector<Command> settings_commands();

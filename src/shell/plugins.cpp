@@ -4,8 +4,8 @@
 
 namespace somarel::shell {
 
-router::Answer value_answer(const json::Value& value) { return {true, json::write(value)}; }
-router::Answer error_answer(const std::string& text) { return {false, text}; }
+call::Answer value_answer(const json::Value& value) { return {true, json::write(value)}; }
+call::Answer error_answer(const std::string& text) { return {false, text}; }
 
 Plugin fs_plugin() {
   Plugin p;

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "json/json_writer.h"
-#include "main/router.h"
+#include "call/call.h"
 #include "shell/app_context.h"
 #include "shell/automation_record.h"
 #include "shell/fs_scope.h"
@@ -27,7 +27,7 @@ struct CallContext {
   const AutomationRecord* record = nullptr;  // enabled only when automated
 };
 
-using Reply = std::function<void(const router::Answer&)>;
+using Reply = std::function<void(const call::Answer&)>;
 
 struct Plugin {
   std::string id;
@@ -49,7 +49,7 @@ Plugin fs_plugin();
 Status open_address(const AutomationRecord& record, const std::string& address);
 
 // An answer holding a JSON value / an error text.
-router::Answer value_answer(const json::Value& value);
-router::Answer error_answer(const std::string& text);
+call::Answer value_answer(const json::Value& value);
+call::Answer error_answer(const std::string& text);
 
 }  // namespace somarel::shell

@@ -50,7 +50,7 @@ Reply make_reply(WebKitScriptMessageReply* reply, JSCContext* js) {
   auto pending = std::make_shared<PendingReply>();
   pending->reply = webkit_script_message_reply_ref(reply);
   pending->js = JSC_CONTEXT(g_object_ref(js));
-  return [pending](const router::Answer& answer) {
+  return [pending](const call::Answer& answer) {
     if (pending->reply == nullptr) return;
     if (answer.ok) {
       JSCValue* value = jsc_value_new_string(pending->js, answer.text.c_str());
@@ -149,7 +149,7 @@ void dispatch_call(Running& run, const std::string& text, const Reply& answer) {
     return;
   }
   const std::string name = call.at("command").get<std::string>();
-  router::Payload payload;
+  call::Payload payload;
   if (call.contains("bytes")) {
     payload.is_bytes = true;
     payload.json = call.at("bytes");

@@ -6,13 +6,11 @@
 // closed.
 #pragma once
 
-#include <functional>
 #include <string>
-#include <string_view>
 #include <vector>
 
+#include "call/call.h"
 #include "common/result.h"
-#include "main/router.h"
 #include "shell/app_context.h"
 #include "shell/plugins.h"
 
@@ -21,15 +19,10 @@ namespace somarel::shell {
 // The shell's name, as start-up's messages give it.
 inline constexpr const char* kShellName = "WebKitGTK";
 
-// Runs one of the program's own commands and answers it (an unknown name is
-// answered with the router's "not found" text).
-using CommandHandler = std::function<router::Answer(
-    const router::ManagedStates&, std::string_view name, const router::Payload&)>;
-
 struct ShellConfig {
   std::vector<Plugin> plugins;    // in registration order
-  router::ManagedStates states;   // handed to every own command
-  CommandHandler handler;
+  call::ManagedStates states;     // handed to every own command
+  call::Handler handler;          // runs the program's own commands
   bool automation = false;        // started by the WebDriver (--automation)
   // The hosted database's host ("host" or "host:port") that the page names
   // in its send messages; empty when the installation gives no address.
