@@ -4,15 +4,18 @@
 // each to its page, so the driver's share is the same on both sides. Runs
 // alternate; prints each median and the ratio program / baseline.
 //   node bench/window/bench.mjs [RUNS]   (env SOMAREL_BUILD_DIR: the build)
+import fs from 'node:fs';
+import os from 'node:os';
 import path from 'node:path';
-import { fileURLToPath, pathToFileURL } from 'node:url';
+import { pathToFileURL } from 'node:url';
 
 import * as h from '../../tests/window/harness.mjs';
 
 const RUNS = Math.max(1, Math.min(50, Number(process.argv[2]) || 7));
-const REPO = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..', '..');
 const baseline = path.join(h.buildDir(), 'bench', 'window', 'window_baseline');
-const pageFile = pathToFileURL(path.join(REPO, 'page', 'index.html')).href;
+// The built page with its logo beside it, as the baseline opens it from a file.
+const pageDir = fs.mkdtempSync(path.join(os.tmpdir(), 'somarel-bench-page-'));
+const pageFile = pathToFileURL(h.pageCopy(pageDir)).href;
 
 // Milliseconds from the program's start to the end of the page's load event.
 async function once(options) {
@@ -47,6 +50,7 @@ try {
 } finally {
   h.removeDataHome(programHome);
   h.removeDataHome(baseHome);
+  fs.rmSync(pageDir, { recursive: true, force: true });
 }
 const ratio = median(program) / median(base);
 console.log(`program  median ${median(program).toFixed(1)} ms  runs ${program.map((x) => x.toFixed(0)).join(' ')}`);

@@ -1,12 +1,14 @@
 // A difference is judged on its whole cents: the residues that double sums
 // of cent amounts leave (a balanced closing's D is about 5.7e-14) must not
 // turn a balanced closing into a surplus anywhere the page shows one: the
-// send summary, the receipt and report documents, the history list, the
-// record report and the editor. The texts stay as computed.
+// send summary, the receipt and report documents, the record report and the
+// editor (the form's band and the history list's: tests/page-unit). The
+// texts stay as computed.
 import { describe, test, before, after, beforeEach } from 'node:test';
 import assert from 'node:assert/strict';
 import { App, makeTempDir, removeDir, stopDriver, waitFor } from './page-app.mjs';
 import { fillForm, readHtml } from './send-peer.mjs';
+import { WHOLE_CENT_CASES as CASES } from './closing-cases.mjs';
 
 let app, dir;
 before(async () => { dir = makeTempDir('page-cents-'); app = await new App(dir).start(); });
@@ -15,17 +17,6 @@ beforeEach(async () => {
   await app.exec(`localStorage.clear(); closeConfirmModal(); closeEditModal(); closeRelatorioModal();
     estado = freshEstado(); init();`);
 });
-
-// [case, float, credit rows, debit rows, expected balance, D in whole cents]
-const CASES = [
-  ['150 + 120,35 + 20,10 against 290,45', 150, [120.35], [20.1], 290.45, 0],
-  ['credit 1,10 + 2,20 against 0,30', 0, [1.1, 2.2], [], 0.3, 3],
-  ['D = 0,004', 0.004, [], [], 0, 0],
-  ['D = -0,004', 0, [], [], 0.004, 0],
-  ['D = 0,005', 0.005, [], [], 0, 0.01],
-  ['D = -5,004', 0, [], [], 5.004, -5],
-  ['D = -5,006', 0, [], [], 5.006, -5.01],
-];
 
 const sum = list => list.reduce((s, n) => s + n, 0);
 const brText = n => String(n).replace('.', ',');
@@ -68,15 +59,9 @@ describe('a difference is judged on its whole cents', () => {
       const report = await readHtml(app, await app.exec(`return buildReportHTML(arguments[0]);`, doc));
       assert.equal(row(report, '📐 Diferença:')[1], cls, 'report document');
 
-      // The history list and the record report, from a hosted row.
+      // The record report, from a hosted row.
       const hosted = { loja: 'lumeira', data: '2026-06-11', operador: 'Ana', turno: 'tarde', saldo_troco: T,
         saldo_credito: sum(credit), saldo_debito: sum(debit), saldo_esperado: E };
-      const listed = await app.exec(`return historyStatus(historyFigures(arguments[0]).D);`, hosted);
-      const magnitude = Math.abs(cents).toFixed(2).replace('.', ',');
-      const label = sign === 0 ? '✓ OK (0)' : Math.abs(cents) <= 4.5 ? `✓ OK (${sign > 0 ? '+' : '-'}${magnitude})`
-        : `${sign > 0 ? '+' : '-'}R$ ${magnitude} ${sign > 0 ? 'SOBRANDO' : 'FALTANDO'}`;
-      assert.deepEqual(listed, { label, color: Math.abs(cents) <= 4.5 ? '#2e7d32' : sign > 0 ? '#e65100' : '#c0272d' },
-        'history list');
       await app.exec(`buildRelatorioModal(arguments[0]);`, hosted);
       assert.deepEqual(await app.exec(`const s = document.getElementById('relatorio-status');
         return [s.textContent, getComputedStyle(s).color];`),

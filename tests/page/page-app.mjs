@@ -2,8 +2,9 @@
 //
 // The page runs in the program's own window through the shared window
 // harness (tests/window/harness.mjs). For quick checks while developing,
-// PAGE_TEST_BROWSER=chromium opens page/index.html in headless Chromium
-// through chromedriver instead (no bridge there, so no native saves).
+// PAGE_TEST_BROWSER=chromium opens the built page (build/page/index.html,
+// copied with its logo into the test's folder) in headless Chromium through
+// chromedriver instead (no bridge there, so no native saves).
 import { execFileSync, spawn } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
@@ -84,7 +85,7 @@ async function openChromium(dataDir) {
         '--user-data-dir=' + path.join(dataDir, 'chrome'), '--allow-file-access-from-files'],
     },
   });
-  await s.navigate('file://' + path.join(SOURCE_DIR, 'page', 'index.html'));
+  await s.navigate('file://' + harness.pageCopy(path.join(dataDir, 'page')));
   return s;
 }
 

@@ -1,5 +1,6 @@
 // Printing a stored closing: a hosted row (from the peer) converted by
-// consultaToPrintData and shown by printRelatorio.
+// consultaToPrintData (whose values tests/page-unit checks) and shown by
+// printRelatorio.
 import { describe, test, before, after, beforeEach } from 'node:test';
 import assert from 'node:assert/strict';
 import { makeTempDir, removeDir, saveScreenshot, stopDriver, waitFor } from './page-app.mjs';
@@ -18,7 +19,6 @@ beforeEach(async () => {
 });
 
 const row = (d, label) => (d.rows.find(r => r[0] === label) || [])[1];
-const convert = full => app.exec(`return consultaToPrintData(arguments[0]);`, full);
 const printed = async full => readHtml(app, await app.exec(`return buildPrintHTML(consultaToPrintData(arguments[0]));`, full));
 
 describe('printing a stored closing', () => {
@@ -72,35 +72,6 @@ describe('hosted record to receipt record', () => {
     const d = await printed({ fechamento_areceber: 30, fechamento_dinheiro: 100, fechamento_cartoes: 50 });
     assert.deepEqual([row(d, 'À Receber:'), d.rows.filter(r => r[0] === 'TOTAL:').pop()[1]], ['R$ 30,00', 'R$ 180,00']);
   });
-
-  test('without dados: no detail section, the record\'s own card lists and vendas', async () => {
-    const rec = await convert({ cartoes_credito: [10, '2.5', { valor: '1.25' }, null], vendas: 150,
-      observacoes: null, clientes: null });
-    assert.deepEqual([rec.despesas_arr, rec.sangrias_arr, rec.cartoes_credito, rec.cartoes_pix, rec.vendas,
-      rec.observacoes, rec.clientes], [[], [], [10, 2.5, 1.25, 0], [], 150, '', 0]);
-    assert.deepEqual([rec.loja, rec.data, rec.operador, rec.turno], ['?', '?', '?', '?']);
-  });
-
-  // [what, record, key, expected]
-  const cases = [
-    ['dados.vendas 0 wins over the record\'s 150', { vendas: 150, dados: { vendas: 0 } }, 'vendas', 0],
-    ['dados.vendas null falls to the record', { vendas: '150.00', dados: { vendas: null } }, 'vendas', '150.00'],
-    ['card objects read their valor, texts their leading number', {
-      dados: { cartoes: { credito: [{ valor: '12.5' }, { valor: null }, '12,50', 3] } },
-      cartoes_credito: [99] }, 'cartoes_credito', [12.5, 0, 12, 3]],
-    ['dados that is text gives no lists', { dados: '{"despesas":[{"valor":5}]}' }, 'despesas_arr', []],
-    ['a withdrawal row keeps retirada and valor apart', {
-      dados: { sangrias: [{ hora: '9', valor: '7.5', gerente: 'Ana' }] } },
-    'sangrias_arr', [{ hora: '9', gerente: 'Ana', retirada: 0, valor: 7.5 }]],
-    ['the system total is the sum of the columns', {
-      saldo_troco: '10.5', saldo_credito: 1, saldo_debito: 2, saldo_alimentacao: 3, total_cartao_pix: 4,
-      total_pixcnpj: 5, saldo_vales: 6, saldo_areceber: 7, total_sangrias: 1000,
-      dados: { cartoes: { credito: [500] } } }, 'sys_total', 38.5],
-    ['an empty or false amount counts 0', { saldo_troco: '', saldo_esperado: false }, 'saldo_troco', 0],
-  ];
-  for (const [what, full, key, expected] of cases) {
-    test(what, async () => assert.deepEqual((await convert(full))[key], expected));
-  }
 
   test('columns and lists disagree: totals follow the columns, summary lines the lists', async () => {
     const d = await printed({ saldo_troco: 100, saldo_credito: 50, saldo_esperado: 150, diferenca: 999,

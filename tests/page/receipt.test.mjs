@@ -1,5 +1,6 @@
-// The receipt: its record (buildReciboData) and what the native printer
-// makes of it, the receipt button, and the printable 80 mm receipt.
+// The receipt: its record (buildReciboData, whose values tests/page-unit
+// checks) and what the native printer makes of it, the receipt button, and
+// the printable 80 mm receipt.
 import { describe, test, before, after, beforeEach } from 'node:test';
 import assert from 'node:assert/strict';
 import { makeTempDir, removeDir, saveScreenshot, stopDriver, waitFor } from './page-app.mjs';
@@ -18,52 +19,7 @@ beforeEach(async () => {
 const recordText = () => app.exec(`return JSON.stringify(buildReciboData());`);
 const NOT_CONFIGURED = 'Impressora nao configurada. Use o botao de detectar ou configure manualmente.';
 
-// The record of SAMPLE, keys in the order sent; edited_at and uuid filled in.
-function sampleRecord(uuid, editedAt) {
-  return {
-    uuid, id_local: null, loja: 'Lumeira', data: '2025-03-14', operador: 'Marina Souza', turno: 'tarde',
-    saldo_troco: 150, saldo_esperado: 590.25, fechamento: 510.25, diferenca: 0, sys_total: 595.25,
-    fechamento_dinheiro: 100, fechamento_cartoes: 380.25, fechamento_receber: 30,
-    credito: 250.25, debito: 80, alimentacao: 40, voucher: 10, pixcnpj: 20, sangrias: 100, despesas: 45.5,
-    vales: 15, areceber: 30, cancelamentos: 5,
-    despesas_arr: [{ desc: 'Energia', obs: 'conta', valor: 45.5 }],
-    sangrias_arr: [{ hora: '10:30', retirada: 100, gerente: 'Carlos' }, { hora: '', retirada: 0, gerente: '' }],
-    pixcnpj_arr: [{ nome: '', valor: 20 }],
-    vales_arr: [{ nome: 'Rui', obs: '', valor: 15 }],
-    receber_arr: [{ nome: 'Bar do Zé', valor: 30 }],
-    cancelamentos_arr: [{ numero: '12', valor: 5, motivo: 'troco' }],
-    cartoes_credito: [200, 50.25], cartoes_debito: [80], cartoes_alimentacao: [40], cartoes_pix: [10],
-    total_cartao_credito: 250.25, total_cartao_debito: 80, total_cartao_alimentacao: 40, total_cartao_pix: 10,
-    total_pixcnpj: 20, total_sangrias: 100, total_despesas: 45.5, total_vales: 15, total_areceber: 30,
-    total_cancelamentos: 5, observacoes: 'linha 1\n  linha 2', clientes: 42, frango: 7, vendas: 1234.5,
-    edited_at: editedAt, edited_by: 'admin', sync_status: 'local',
-  };
-}
-
 describe('receipt record', () => {
-  test('a filled form gives exactly this record, keys in order', async () => {
-    await fillForm(app);
-    const text = await recordText();
-    const got = JSON.parse(text);
-    assert.match(got.edited_at, /^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z$/);
-    const uuid = await app.exec('return estado.uuid;');
-    assert.equal(text, JSON.stringify(sampleRecord(uuid, got.edited_at)));
-  });
-
-  test('form amounts that read 0 fall back on the draft; a loaded id, counters and admin_user travel', async () => {
-    await fillForm(app);
-    await app.exec(`setVal('sys-troco', ''); setVal('f-fech-dinheiro', ''); setVal('f-fech-cartoes', '0');
-      setVal('f-fech-receber', ''); setVal('f-saldo-esperado', '');
-      estado.saldo_troco = 80; estado.saldo_esperado = 500; estado.id = 77;
-      estado.fechamento_contado = { dinheiro: 11, cartoes: 22, receber: '33,5' };
-      config.admin_user = 'gerente';`);
-    const rec = JSON.parse(await recordText());
-    assert.deepEqual(Object.keys(rec).slice(0, 4), ['uuid', 'id_local', 'id', 'loja']);
-    assert.deepEqual([rec.id, rec.saldo_troco, rec.saldo_esperado, rec.fechamento_dinheiro, rec.fechamento_cartoes,
-      rec.fechamento_receber, rec.fechamento, rec.sys_total, rec.diferenca, rec.edited_by],
-    [77, 80, 500, 11, 22, 33.5, 66.5, 525.25, 20.25, 'gerente']);
-  });
-
   test('right after clearing the draft the record has no counters', async () => {
     await app.exec(`clearDraft();`);
     const rec = JSON.parse(await recordText());

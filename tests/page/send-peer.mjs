@@ -5,7 +5,10 @@ import { spawn } from 'node:child_process';
 import path from 'node:path';
 import readline from 'node:readline';
 import { App, SOURCE_DIR, waitFor } from './page-app.mjs';
+import { PUT_CLOSING, SAMPLE } from './closing-cases.mjs';
 import * as harness from '../window/harness.mjs';
+
+export { SAMPLE };
 
 /* startPeer(): the peer as a child process; -> { base_url, anon_key,
 ** service_key, stop(), rows(table), next(shape), reset(), requests() }. */
@@ -71,32 +74,10 @@ export class HostedApp extends App {
   invoke(command, args) { return this.h.invoke(command, args); }
 }
 
-// A closing for the form, written straight into the draft and the fields
-// (system total 595,25; cancellations 5; expected 590,25: difference 0).
-export const SAMPLE = {
-  data: '2025-03-14', operador: 'Marina Souza', turno: 'tarde', loja: 'Lumeira',
-  sangrias: [{ hora: '10:30', retirada: 100, gerente: 'Carlos' }, { hora: '', retirada: 0, gerente: '' }],
-  despesas: [{ desc: 'Energia', obs: 'conta', valor: 45.5 }],
-  pixcnpj: [{ nome: '', valor: 20 }],
-  vales: [{ nome: 'Rui', valor: 15 }],
-  receber: [{ nome: 'Bar do Zé', valor: 30 }],
-  cancelamentos: [{ numero: '12', valor: 5, motivo: 'troco' }],
-  cartoes: { credito: [{ valor: 200 }, { valor: 50.25 }], debito: [{ valor: 80 }],
-    alimentacao: [{ valor: 40 }], pix: [{ valor: 10 }] },
-  troco: '150,00', esperado: '590,25', vendas: 1234.5, clientes: 42, frango: 7,
-  observacoes: 'linha 1\n  linha 2',
-};
-
 /* fillForm(app, closing): put a closing into the draft and the form as the
 ** operator would leave it, and recompute. */
 export function fillForm(app, c = SAMPLE) {
-  return app.exec(`const c = arguments[0];
-    for (const k of ['data', 'operador', 'turno', 'loja', 'sangrias', 'despesas', 'pixcnpj', 'vales', 'receber',
-      'cancelamentos', 'cartoes', 'vendas', 'clientes', 'frango', 'observacoes']) estado[k] = c[k];
-    setVal('f-data', c.data); setVal('f-operador', c.operador); setVal('f-turno', c.turno); setVal('f-loja', c.loja);
-    setVal('sys-troco', c.troco); setVal('f-saldo-esperado', c.esperado); setVal('f-vendas', fmtNum(c.vendas));
-    setVal('f-clientes', String(c.clientes)); setVal('f-frango', String(c.frango)); setVal('f-obs', c.observacoes);
-    syncHeader(); renderAllTables(); updateTotals();`, c);
+  return app.exec(PUT_CLOSING + ' renderAllTables(); updateTotals();', c);
 }
 
 // Function body run in the page: the texts of a printable document

@@ -1,5 +1,5 @@
-// The embedded assets: the files of page/ as built, with their types;
-// nothing else is served.
+// The embedded assets: the page as assembled in the build folder and
+// page/logo.png, with their types; nothing else is served.
 #include <gtest/gtest.h>
 
 #include <glib.h>
@@ -27,14 +27,14 @@ TEST(Assets, TheTwoFilesAreServedUnchangedWithTheirTypes) {
     const char* file;
     const char* type;
   };
-  const Case cases[] = {{"/index.html", "index.html", "text/html; charset=utf-8"},
-                        {"/logo.png", "logo.png", "image/png"}};
+  const Case cases[] = {{"/index.html", SOMAREL_PAGE_HTML, "text/html; charset=utf-8"},
+                        {"/logo.png", SOMAREL_PAGE_DIR "/logo.png", "image/png"}};
   for (const Case& c : cases) {
     auto asset = find_asset(c.key);
     ASSERT_TRUE(asset.ok()) << asset.error();
     gsize size = 0;
     const char* data = static_cast<const char*>(g_bytes_get_data(asset->bytes, &size));
-    EXPECT_EQ(std::string(data, size), file_bytes(std::string(SOMAREL_PAGE_DIR) + "/" + c.file)) << c.key;
+    EXPECT_EQ(std::string(data, size), file_bytes(c.file)) << c.key;
     EXPECT_EQ(asset->content_type, c.type);
     g_bytes_unref(asset->bytes);
   }

@@ -12,6 +12,11 @@
 //   h.outputDir()                   where screenshots go (env
 //                                   SOMAREL_TEST_OUTPUT, else
 //                                   <build>/test-output); created on demand
+//   h.pageFile()                    the page as the build assembled it
+//                                   (<build>/page/index.html)
+//   h.pageCopy(dir)                 the assembled page and page/logo.png
+//                                   copied into dir, for a browser that opens
+//                                   the page from a file; -> the page's path
 //   await h.startXvfb()             -> { display, stop() }  (own free display)
 //   await h.startDriver({display})  -> { url, stop() }      (free port)
 //   await h.environment()           -> { driverUrl }: the driver started by
@@ -83,6 +88,18 @@ export function outputDir() {
   const dir = process.env.SOMAREL_TEST_OUTPUT || path.join(buildDir(), 'test-output');
   fs.mkdirSync(dir, { recursive: true });
   return dir;
+}
+
+export function pageFile() {
+  return path.join(buildDir(), 'page', 'index.html');
+}
+
+export function pageCopy(dir) {
+  fs.mkdirSync(dir, { recursive: true });
+  const page = path.join(dir, 'index.html');
+  fs.copyFileSync(pageFile(), page);
+  fs.copyFileSync(path.join(REPO, 'page', 'logo.png'), path.join(dir, 'logo.png'));
+  return page;
 }
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));

@@ -65,7 +65,7 @@ describe('the running window', () => {
       }))();`);
     assert.equal(fetched.page.status, 200);
     assert.equal(fetched.docType, 'text/html');
-    assert.ok(Buffer.from(fetched.page.b64, 'base64').equals(fs.readFileSync(path.join(PAGE_DIR, 'index.html'))));
+    assert.ok(Buffer.from(fetched.page.b64, 'base64').equals(fs.readFileSync(h.pageFile())));
     assert.equal(fetched.logo.status, 200);
     assert.ok(fetched.logoWidth > 0);
     assert.ok(Buffer.from(fetched.logo.b64, 'base64').equals(fs.readFileSync(path.join(PAGE_DIR, 'logo.png'))));

@@ -1,0 +1,81 @@
+// The draft: its storage key, a fresh default draft, and its uuid tied to its identity.
+
+/* ------------------------------------------------------------------ *
+ * Draft
+ * ------------------------------------------------------------------ */
+
+const LS_KEY = 'sm_v7';
+const SHOPS_DEFAULT = 'Lumeira';
+
+/* newUuid(): a random version-4 uuid, or the time in ms where the web view
+** offers none. */
+function newUuid() {
+  try {
+    if (window.crypto && typeof crypto.randomUUID === 'function') return crypto.randomUUID();
+  } catch (e) { /* falls back below */ }
+  return String(Date.now());
+}
+
+/* emptyCards(): the four card lists, empty. */
+function emptyCards() {
+  return { credito: [], debito: [], alimentacao: [], pix: [] };
+}
+
+/* freshEstado(): a new default draft, fields in their stored order. */
+function freshEstado() {
+  return {
+    uuid: newUuid(),
+    loja: SHOPS_DEFAULT,
+    data: '',
+    operador: '',
+    turno: '',
+    saldo_troco: 0,
+    fechamento: 0,
+    saldo_esperado: 0,
+    diferenca: 0,
+    despesas: [],
+    sangrias: [],
+    pixcnpj: [],
+    vales: [],
+    receber: [],
+    cancelamentos: [],
+    cartoes: emptyCards(),
+    fechamento_contado: { dinheiro: 0, cartoes: 0, receber: 0 },
+    clientes: 0,
+    frango: 0,
+    vendas: 0,
+    observacoes: '',
+    id_local: null,
+    sync_status: 'local',
+  };
+}
+
+let estado = freshEstado();
+let _saveTimer = null;
+
+/* draftIdentity(e): the shop, date, operator and shift of a draft or a
+** closing record, the four texts the local store keys its rows by. */
+function draftIdentity(e) {
+  return { loja: asText(e.loja), data: asText(e.data), operador: asText(e.operador), turno: asText(e.turno) };
+}
+
+/* isIdentity(v): whether v is an identity as draftIdentity gives it. */
+function isIdentity(v) {
+  return v !== null && typeof v === 'object' &&
+    ['loja', 'data', 'operador', 'turno'].every(k => typeof v[k] === 'string');
+}
+
+/* bindUuid(): tie the draft's uuid to the identity it is saved under. The
+** local store keeps a uuid to the row it was first stored under, so a
+** draft whose identity changed since takes a fresh uuid (the rows of its
+** earlier identities stay as they are). The tie is kept in the draft
+** (identidade_uuid) and so survives a restart. Answers true when the draft
+** changed (a fresh uuid, or a first tie). */
+function bindUuid() {
+  const now = draftIdentity(estado);
+  const bound = estado.identidade_uuid;
+  if (isIdentity(bound) && ['loja', 'data', 'operador', 'turno'].every(k => bound[k] === now[k])) return false;
+  if (isIdentity(bound)) estado.uuid = newUuid();
+  estado.identidade_uuid = now;
+  return true;
+}

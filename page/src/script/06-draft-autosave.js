@@ -1,0 +1,345 @@
+// Draft storage and autosave: store and restore, the one-second autosave, local saves, clearing.
+
+/* ------------------------------------------------------------------ *
+ * Draft storage and autosave
+ * ------------------------------------------------------------------ */
+
+/* todayUtc(): today's date in UTC as year-month-day text. */
+function todayUtc() {
+  return new Date().toISOString().slice(0, 10);
+}
+
+/* leadingInt(s): the integer at the start of a field's text, 0 when none. */
+function leadingInt(s) {
+  return parseInt(asText(s), 10) || 0;
+}
+
+/* init(): start a fresh draft in the form, dated today (UTC). */
+function init() {
+  estado.data = todayUtc();
+  setVal('f-data', estado.data);
+  setVal('f-loja', estado.loja || SHOPS_DEFAULT);
+  setVal('f-operador', estado.operador || '');
+  setVal('f-turno', estado.turno || '');
+  syncHeader();
+  PRE_FILL_TABLES.forEach(ensureOneRow);
+  renderAllTables();
+  updateTotals();
+}
+
+/* saveState(): copy the form into the draft and store it under sm_v7; a
+** failed write is ignored. */
+function saveState() {
+  estado.operador = String(val('f-operador'));
+  estado.turno = String(val('f-turno'));
+  estado.loja = String(val('f-loja'));
+  estado.saldo_troco = parseNum(val('sys-troco'));
+  estado.saldo_esperado = parseNum(val('f-saldo-esperado'));
+  estado.fechamento_contado = {
+    dinheiro: parseNum(val('f-fech-dinheiro')),
+    cartoes: parseNum(val('f-fech-cartoes')),
+    receber: parseNum(val('f-fech-receber')),
+  };
+  estado.clientes = leadingInt(val('f-clientes'));
+  estado.frango = leadingInt(val('f-frango'));
+  estado.vendas = parseNum(val('f-vendas'));
+  estado.updatedAt = new Date().toISOString();
+  bindUuid();
+  storeDraft();
+}
+
+/* storeDraft(): write the draft as it stands under sm_v7; a failed write is
+** ignored. */
+function storeDraft() {
+  try {
+    localStorage.setItem(LS_KEY, JSON.stringify(estado));
+  } catch (e) { /* storage full or unavailable: the draft in memory stays */ }
+}
+
+/* restoredCards(stored): the four card lists of a stored draft as rows
+** {valor}. */
+function restoredCards(stored) {
+  const cards = emptyCards();
+  for (const kind of Object.keys(cards)) {
+    const list = stored ? stored[kind] : undefined;
+    if (!Array.isArray(list)) continue;
+    cards[kind] = list.map(entry => {
+      if (entry && typeof entry === 'object') {
+        const v = entry.valor;
+        return { valor: v == null ? 0 : (typeof v === 'number' ? v : parseNum(v)) };
+      }
+      return { valor: parseNum(entry) };
+    });
+  }
+  return cards;
+}
+
+/* restoredRows(v, tblId): a stored list of a table's rows; a member that
+** is no row object becomes a blank row, so that what is typed into it is
+** kept. Not a list: an empty list. */
+function restoredRows(v, tblId) {
+  if (!Array.isArray(v)) return [];
+  return v.map(row => (isRowObject(row) ? row : emptyRow(tblId)));
+}
+
+/* restoredAmount(v): a stored amount as a number (0 when absent). */
+function restoredAmount(v) {
+  return typeof v === 'number' ? v || 0 : parseNum(v);
+}
+
+/* fieldMoney(n): an amount for an input: field text, or empty for 0. */
+function fieldMoney(n) {
+  return n ? fmtNum(n) : '';
+}
+
+/* loadState(): restore the stored draft into estado and the form; answers
+** false when there is nothing usable (estado is then left as it was). */
+function loadState() {
+  const before = estado;
+  try {
+    const text = localStorage.getItem(LS_KEY);
+    if (text == null) return false;
+    const s = JSON.parse(text);
+    if (!s || typeof s !== 'object' || Array.isArray(s)) return false;
+    const restored = {
+      uuid: s.uuid || before.uuid,
+      loja: asText(s.loja) || SHOPS_DEFAULT,
+      data: asText(s.data),
+      operador: asText(s.operador),
+      turno: asText(s.turno),
+      saldo_troco: restoredAmount(s.saldo_troco),
+      fechamento: restoredAmount(s.fechamento),
+      saldo_esperado: restoredAmount(s.saldo_esperado),
+      diferenca: 0,
+      despesas: restoredRows(s.despesas, 'tbl-despesas'),
+      sangrias: restoredRows(s.sangrias, 'tbl-sangrias'),
+      pixcnpj: restoredRows(s.pixcnpj, 'tbl-pix'),
+      vales: restoredRows(s.vales, 'tbl-vales'),
+      receber: restoredRows(s.receber, 'tbl-receber'),
+      cancelamentos: restoredRows(s.cancelamentos, 'tbl-cancelamentos'),
+      cartoes: s.cartoes ? restoredCards(s.cartoes) : emptyCards(),
+      fechamento_contado: isRowObject(s.fechamento_contado) ? s.fechamento_contado
+        : { dinheiro: 0, cartoes: 0, receber: 0 },
+      clientes: leadingInt(s.clientes),
+      frango: leadingInt(s.frango),
+      vendas: restoredAmount(s.vendas),
+      observacoes: asText(s.observacoes),
+      id_local: 'id_local' in s ? s.id_local : null,
+      sync_status: s.sync_status || 'local',
+    };
+    if (isIdentity(s.identidade_uuid)) restored.identidade_uuid = draftIdentity(s.identidade_uuid);
+    estado = restored;
+
+    setVal('f-data', estado.data || '');
+    setVal('f-operador', estado.operador || '');
+    setVal('f-turno', estado.turno || '');
+    setVal('f-loja', estado.loja || SHOPS_DEFAULT);
+    setVal('f-obs', estado.observacoes);
+    setVal('f-saldo-esperado', fieldMoney(parseNum(estado.saldo_esperado)));
+    setVal('sys-troco', fieldMoney(parseNum(estado.saldo_troco)));
+    const counted = estado.fechamento_contado || {};
+    setVal('f-fech-dinheiro', fieldMoney(parseNum(counted.dinheiro)));
+    setVal('f-fech-cartoes', fieldMoney(parseNum(counted.cartoes)));
+    setVal('f-fech-receber', fieldMoney(parseNum(counted.receber)));
+    setVal('f-clientes', estado.clientes ? String(estado.clientes) : '');
+    setVal('f-frango', estado.frango ? String(estado.frango) : '');
+    setVal('f-vendas', fieldMoney(parseNum(estado.vendas)));
+
+    syncHeader();
+    PRE_FILL_TABLES.forEach(ensureOneRow);
+    renderAllTables();
+    updateTotals();
+    return true;
+  } catch (e) {
+    console.warn('loadState:', e);
+    estado = before;
+    return false;
+  }
+}
+
+/* scheduleSave(): (re)start the one-second save timer; when it fires the
+** draft is stored and, inside the shell, sent to the local store. */
+function scheduleSave() {
+  if (_saveTimer) clearTimeout(_saveTimer);
+  _saveTimer = setTimeout(runAutosave, 1000);
+}
+
+/* runAutosave(): the autosave: store the draft, then (inside the shell)
+** hand the closing to the local store, not awaited. */
+function runAutosave() {
+  _saveTimer = null;
+  saveState();
+  if (window.nativeBridge) nativeSaveLocal();
+}
+
+/* flushPendingSave(): the page is going away (the window closes): a pending
+** autosave runs at once, so that the last edit is kept. */
+function flushPendingSave() {
+  if (!_saveTimer) return;
+  clearTimeout(_saveTimer);
+  runAutosave();
+}
+
+/* nativeSaveLocal(): hand the closing record to the local store; answers
+** null once it is stored, else the error text, which is also written to the
+** console as a warning. */
+async function nativeSaveLocal() {
+  let failed;
+  try {
+    if (bindUuid()) storeDraft();
+    failed = await storeLocally(buildEstadoForBackend());
+  } catch (e) {
+    failed = errorMessage(e);
+  }
+  if (failed !== null) console.warn('salvar_fechamento:', failed);
+  return failed;
+}
+
+// What the local store answers for a uuid it keeps under another shop,
+// date, operator or shift.
+const UUID_TAKEN = 'UNIQUE constraint failed: fechamentos.uuid';
+
+/* storeLocally(record): salvar_fechamento with a closing record of the
+** draft; answers null once it is stored, else the store's error text. A
+** uuid that the store keeps under another identity (a draft kept before
+** its uuid's identity was remembered) gives way to a fresh one, in the
+** record and in the draft, and the record is stored with it. */
+async function storeLocally(record) {
+  try {
+    await window.nativeBridge.invoke('salvar_fechamento', { estado: record });
+    return null;
+  } catch (e) {
+    const text = errorMessage(e);
+    if (!text.includes(UUID_TAKEN) || record.uuid !== estado.uuid) return text;
+  }
+  estado.uuid = newUuid();
+  estado.identidade_uuid = draftIdentity(record);
+  record.uuid = estado.uuid;
+  storeDraft();
+  try {
+    await window.nativeBridge.invoke('salvar_fechamento', { estado: record });
+    return null;
+  } catch (e) {
+    return errorMessage(e);
+  }
+}
+
+/* onIdentityChange(): date, operator, shift or shop changed. */
+function onIdentityChange() {
+  estado.data = val('f-data');
+  estado.operador = val('f-operador');
+  estado.turno = val('f-turno');
+  estado.loja = val('f-loja');
+  syncHeader();
+  scheduleSave();
+}
+
+/* attachDraftHandlers(): identity, notes, counters and sales fields. */
+function attachDraftHandlers() {
+  for (const id of ['f-data', 'f-operador', 'f-turno', 'f-loja']) {
+    document.getElementById(id).addEventListener('change', onIdentityChange);
+  }
+  document.getElementById('f-obs').addEventListener('input', () => {
+    estado.observacoes = val('f-obs');
+    scheduleSave();
+  });
+  document.getElementById('f-clientes').addEventListener('input', () => {
+    estado.clientes = leadingInt(val('f-clientes'));
+    scheduleSave();
+  });
+  document.getElementById('f-frango').addEventListener('input', () => {
+    estado.frango = leadingInt(val('f-frango'));
+    scheduleSave();
+  });
+  document.getElementById('f-vendas').addEventListener('input', () => {
+    estado.vendas = parseNum(val('f-vendas'));
+    scheduleSave();
+  });
+  document.getElementById('btn-limpar').addEventListener('click', openClearModal);
+}
+
+/* showNotice(text): a short notice at the bottom of the window. */
+function showNotice(text) {
+  const old = document.getElementById('notice-toast');
+  if (old) old.remove();
+  const el = document.createElement('div');
+  el.id = 'notice-toast';
+  el.className = 'toast';
+  el.textContent = text;
+  document.body.appendChild(el);
+  setTimeout(() => el.remove(), 2500);
+}
+
+/* askInOverlay(ids, title, message, confirmText): the page's own question
+** above every dialog: a title, a message (texts and nodes), "Cancelar" and
+** a red confirm button; ids names the overlay and its two buttons
+** ({overlay, cancel, confirm}). Settles to true on the confirm button,
+** false on "Cancelar"; a click beside the box does nothing. */
+function askInOverlay(ids, title, message, confirmText) {
+  return new Promise(resolve => {
+    const buttonCss = 'flex:1;padding:9px;border:none;border-radius:6px;color:#fff;font-weight:600;cursor:pointer;';
+    const answer = yes => { overlay.remove(); resolve(yes); };
+    const cancel = button('Cancelar', '', () => answer(false));
+    cancel.id = ids.cancel;
+    cancel.style.cssText = buttonCss + 'background:#888;';
+    const confirmBtn = button(confirmText, '', () => answer(true));
+    confirmBtn.id = ids.confirm;
+    confirmBtn.style.cssText = buttonCss + 'background:#c0272d;';
+    const overlay = el('div', { id: ids.overlay, css: 'position:fixed;inset:0;background:rgba(0,0,0,0.5);' +
+        'z-index:999999;display:flex;align-items:center;justify-content:center;' },
+      el('div', { css: 'background:#fff;width:340px;border-radius:10px;padding:28px;text-align:center;' },
+        el('div', { css: 'font-size:20px;margin-bottom:10px;', text: title }),
+        el('p', { css: 'font-size:13px;color:#555;margin-bottom:18px;line-height:1.5;' }, ...message),
+        el('div', { css: 'display:flex;gap:10px;justify-content:center;' }, cancel, confirmBtn)));
+    document.body.appendChild(overlay);
+  });
+}
+
+/* openClearModal(): ask before clearing the draft. */
+function openClearModal() {
+  if (document.getElementById('clear-modal')) return;
+  askInOverlay({ overlay: 'clear-modal', cancel: 'clear-cancel', confirm: 'clear-confirm' }, '⚠️ Limpar Rascunho',
+    ['Tem certeza?', el('br'), 'Irá ', el('b', { text: 'apagar todas as informações' }),
+      ' lançadas para iniciar uma nova.'], 'Apagar tudo')
+    .then(yes => { if (yes) clearDraft(); });
+}
+
+/* rowHasContent(tblId, row): whether a table row holds any text or amount. */
+function rowHasContent(tblId, row) {
+  if (!isRowObject(row)) return false;
+  return TABLES[tblId].cols.some(col => (isMoneyCol(col) ? rowAmount(row[col]) !== 0 : asText(row[col]).trim() !== ''));
+}
+
+/* hasUnsentWork(): whether the draft holds work not yet sent: it is not
+** marked "synced" and has an operator, an amount, a counter, a note or a
+** row with anything in it. */
+function hasUnsentWork() {
+  if (estado.sync_status === 'synced') return false;
+  if (asText(estado.operador).trim() !== '' || val('f-operador').trim() !== '') return true;
+  if (['sys-troco', 'f-saldo-esperado', 'f-vendas', 'f-clientes', 'f-frango'].some(id => parseNum(val(id)) !== 0)) return true;
+  if (asText(estado.observacoes).trim() !== '') return true;
+  return PRE_FILL_TABLES.some(tblId => (getField(tblId) || []).some(row => rowHasContent(tblId, row)));
+}
+
+/* clearDraft(): discard the draft: a new one that keeps shop and date, with
+** empty tables; the stored entry is removed and nothing is saved. */
+function clearDraft() {
+  try { localStorage.removeItem(LS_KEY); } catch (e) { /* nothing stored to remove */ }
+  if (_saveTimer) { clearTimeout(_saveTimer); _saveTimer = null; }
+  const fresh = freshEstado();
+  fresh.loja = estado.loja;
+  fresh.data = estado.data;
+  // The counters come back with the next input in their fields or save.
+  delete fresh.clientes;
+  delete fresh.frango;
+  delete fresh.vendas;
+  estado = fresh;
+  for (const id of ['f-operador', 'f-turno', 'f-fech-dinheiro', 'f-fech-cartoes', 'f-fech-receber',
+    'f-saldo-esperado', 'f-obs', 'f-vendas', 'f-clientes', 'f-frango', 'sys-troco',
+    'sys-credito', 'sys-debito', 'sys-alimentacao', 'sys-pixcnpj']) {
+    setVal(id, '');
+  }
+  renderAllTables();
+  updateTotals();
+  showNotice('Rascunho limpo.');
+}

@@ -1,0 +1,213 @@
+// Sending a closing: the fill-in check, the confirmation summary, the send and its messages.
+
+/* ------------------------------------------------------------------ *
+ * Sending, receipt and printable documents
+ * ------------------------------------------------------------------ */
+
+// The hosted database's host as the send messages name it when the shell
+// gives none (window.nativeServerHost, from the installation's address).
+const HOSTED_SERVER_HOST = 'supabase.vellamor.com.br';
+const SEND_BUTTON_TEXT = '💾 Enviar Fechamento';
+const SENDING_TEXT = '⏳ Enviando...';
+const FILL_IN_ALERT = '⚠️ Preencha Operador, Turno e Loja antes de enviar.';
+const LOCAL_SAVE_FAILED = '⚠️ Não foi possível salvar localmente: ';
+
+/* nextPaint(): resolves once the window has painted what was just changed:
+** two animation frames of the page, then 100 ms for the window to draw the
+** frame on its own clock (the page's frames run ahead of it); at most
+** 400 ms in all, for a window that paints none. A native command holds the
+** window while it runs, so a busy state shows only when it was painted
+** before the call. */
+function nextPaint() {
+  return new Promise(resolve => {
+    const timer = setTimeout(resolve, 400);
+    requestAnimationFrame(() => requestAnimationFrame(() => {
+      clearTimeout(timer);
+      setTimeout(resolve, 100);
+    }));
+  });
+}
+
+/* ---- Send confirmation and the send ---- */
+
+/* identityFilled(): whether operator, shift and shop are filled in once
+** trimmed. */
+function identityFilled() {
+  return val('f-operador').trim() !== '' && val('f-turno').trim() !== '' && val('f-loja').trim() !== '';
+}
+
+/* summaryLine(label, value, cls): one summary line: the label, then the
+** value in bold; both set as text. */
+function summaryLine(label, value, cls) {
+  const line = document.createElement('div');
+  line.className = 'sum-line' + (cls ? ' ' + cls : '');
+  const b = document.createElement('b');
+  b.textContent = value;
+  line.append(label, b);
+  return line;
+}
+
+/* summaryRule(): the dashed rule between summary blocks. */
+function summaryRule() {
+  const rule = document.createElement('div');
+  rule.className = 'sum-rule';
+  return rule;
+}
+
+/* fillConfirmSummary(): write the closing's summary into confirm-summary,
+** from the draft's lists and the form's fields as they stand now. */
+function fillConfirmSummary() {
+  const t = closingSums();
+  const counted = parseNum(val('f-fech-dinheiro')) + parseNum(val('f-fech-cartoes')) + parseNum(val('f-fech-receber'));
+  const E = parseNum(val('f-saldo-esperado'));
+  const T = parseNum(val('sys-troco'));
+  const sysTotal = T + t.Cc + t.Cd + t.Ca + t.Cp + t.V + t.R + t.P;
+  const diff = sysTotal - E - t.C;
+
+  const head = document.createElement('div');
+  head.className = 'sum-head';
+  const pairs = [
+    ['📅 Data:', estado.data], ['👤 Operador:', val('f-operador').trim()],
+    ['⏰ Turno:', val('f-turno').trim()], ['🏪 Loja:', val('f-loja').trim()],
+  ];
+  pairs.forEach(([label, value], i) => {
+    if (i > 0) head.append(' \u00a0 ');
+    const b = document.createElement('b');
+    b.textContent = label;
+    head.append(b, ' ' + textOf(value));
+  });
+
+  const count = v => (v == null ? '0' : asText(v));
+  const diffLine = summaryLine('📐 Diferença: ', fmt(diff), 'sum-diff');
+  const cents = roundCents(diff);
+  diffLine.querySelector('b').style.color = cents === 0 ? '#2e7d32' : cents > 0 ? '#e65100' : '#c0272d';
+  const id = document.createElement('div');
+  id.className = 'sum-id';
+  id.textContent = 'ID: ' + estado.loja + '_' + estado.data + '_' + estado.operador;
+
+  document.getElementById('confirm-summary').replaceChildren(
+    head, summaryRule(),
+    summaryLine('💸 Sangrias: ', fmt(t.S)),
+    summaryLine('📝 Despesas: ', fmt(t.D)),
+    summaryLine('💰 Vales: ', fmt(t.V)),
+    summaryLine('👥 À Receber: ', fmt(t.R)),
+    summaryLine('🔵 PIX CNPJ: ', fmt(t.P)),
+    summaryLine('💳 Crédito: ', fmt(t.Cc)),
+    summaryLine('💳 Débito: ', fmt(t.Cd)),
+    summaryLine('💳 Alimentação: ', fmt(t.Ca)),
+    summaryLine('❌ Cancelamentos: ', fmt(t.C)),
+    summaryLine('👥 Clientes: ', count(estado.clientes)),
+    summaryLine('🍗 Frango Assado: ', count(estado.frango)),
+    summaryLine('💰 Vendas: ', fmt(estado.vendas || 0)),
+    summaryLine('📋 Fechamento (contado): ', fmt(counted)),
+    summaryLine('🖥️ Total Sistema: ', fmt(sysTotal)),
+    summaryRule(),
+    summaryLine('🎯 Saldo Esperado (contado): ', fmt(E)),
+    diffLine, id);
+}
+
+/* openConfirmModal(): show the send confirmation with a fresh summary; only
+** when operator, shift and shop are filled in. */
+function openConfirmModal() {
+  if (!identityFilled()) {
+    alert(FILL_IN_ALERT);
+    return;
+  }
+  fillConfirmSummary();
+  document.getElementById('modal-confirm').classList.add('open');
+}
+
+/* closeConfirmModal(): hide the send confirmation. */
+function closeConfirmModal() {
+  document.getElementById('modal-confirm').classList.remove('open');
+}
+
+/* nativeEnviar(outcome): store the closing locally, then send the same
+** record to the hosted database; resolves with the hosted answer, rejects
+** with its error. A failed local save is logged and does not stop the
+** send; outcome.localError is set to its error text (null once stored). */
+async function nativeEnviar(outcome = {}) {
+  if (bindUuid()) storeDraft();
+  const record = buildEstadoForBackend();
+  outcome.localError = await storeLocally(record);
+  if (outcome.localError !== null) console.warn('local save err:', outcome.localError);
+  console.log('=== Enviando para Supabase ===');
+  console.log('Payload:', JSON.stringify(record, null, 2));
+  try {
+    const answer = await window.nativeBridge.invoke('sb_salvar_fechamento', { estado: record });
+    console.log('Supabase resposta:', JSON.stringify(answer));
+    return answer;
+  } catch (e) {
+    console.error('Erro sb_salvar_fechamento:', JSON.stringify(e));
+    console.error('Payload que falhou:', JSON.stringify(record));
+    throw e;
+  }
+}
+
+/* sendResultText(ok, message, unsaved): the alert after a send; unsaved
+** is the local store's error text when the closing could not be stored
+** locally (null or undefined when it was). */
+function sendResultText(ok, message, unsaved) {
+  const server = '🌐 Servidor: ' + serverHost();
+  const notStored = unsaved == null ? null : LOCAL_SAVE_FAILED + unsaved;
+  if (ok) {
+    const lines = ['✅ Enviado com sucesso!', '', '📋 Tabela: fechamentos_web', server, '',
+      'Abra o Supabase Studio para verificar.'];
+    if (notStored) lines.push('', notStored);
+    return lines.join('\n');
+  }
+  return ['⚠️ Erro ao enviar para o Supabase.', '', '📋 Tabela: fechamentos_web', server, '',
+    'O servidor pode estar offline. ' + (notStored || 'Dados salvos localmente.'), '', 'Erro: ' + message].join('\n');
+}
+
+/* serverHost(): the host the send messages name: the one the shell gives,
+** else the fixed one. */
+function serverHost() {
+  return (typeof window.nativeServerHost === 'string' && window.nativeServerHost) || HOSTED_SERVER_HOST;
+}
+
+/* errorMessage(e): an error's message when it has one, else its text. */
+function errorMessage(e) {
+  return e && typeof e.message === 'string' && e.message !== '' ? e.message : String(e);
+}
+
+/* sendClosing(): the confirmed send: close the dialog, hold the send
+** button, send; mark the draft "synced" on success, save locally once more
+** on failure; tell the operator either way. */
+async function sendClosing() {
+  closeConfirmModal();
+  const btn = document.getElementById('btn-enviar');
+  btn.disabled = true;
+  btn.textContent = SENDING_TEXT;
+  const outcome = { localError: undefined };
+  try {
+    await nextPaint();
+    await nativeEnviar(outcome);
+    estado.sync_status = 'synced';
+    saveState();
+    alert(sendResultText(true, '', outcome.localError));
+  } catch (e) {
+    // The alert names a local failure only when neither local save stored
+    // the closing (the one before the send may not have run at all).
+    const again = await nativeSaveLocal();
+    const stored = outcome.localError === null || again == null;
+    alert(sendResultText(false, errorMessage(e), stored ? null : again));
+  } finally {
+    btn.disabled = false;
+    btn.textContent = SEND_BUTTON_TEXT;
+  }
+}
+
+/* printSummaryReport(): the summary report of the form's closing in the
+** print preview, above the send confirmation. */
+function printSummaryReport() {
+  let data;
+  try {
+    data = buildReciboData();
+  } catch (e) {
+    console.error('Erro ao montar dados do recibo:', e);
+    alert('Erro ao montar dados do recibo.');
+    return;
+  }
+  openPrintPreview(data, 'report');
+}

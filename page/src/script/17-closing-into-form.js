@@ -1,0 +1,122 @@
+// A hosted closing loaded into the main form as the draft, as the editor opens on it.
+
+/* keyForm(text, shop): a shop or shift in key form: lower case, accents
+** folded and, for a shop, blanks turned into "_". */
+function keyForm(text, shop) {
+  const folded = textOf(text).toLowerCase()
+    .replace(/[ãáàâ]/g, 'a').replace(/[éèê]/g, 'e').replace(/[íìî]/g, 'i')
+    .replace(/[õóòô]/g, 'o').replace(/[úùû]/g, 'u').replace(/ç/g, 'c').replace(/ñ/g, 'n');
+  return shop ? folded.replace(/ /g, '_') : folded;
+}
+
+/* selectByKey(id, wanted, shop): select the option of a main-form list
+** whose value in key form equals wanted's; answers the option's value, or
+** null (and no selection) when none matches. */
+function selectByKey(id, wanted, shop) {
+  const select = document.getElementById(id);
+  if (!select) return null;
+  const target = keyForm(wanted, shop);
+  const index = Array.from(select.options).findIndex(o => keyForm(o.value, shop) === target);
+  select.selectedIndex = index;
+  return index < 0 ? null : select.options[index].value;
+}
+
+/* draftRows(list, shape): detail rows for the draft: amount keys read as
+** amounts, the others as texts. */
+function draftRows(list, shape) {
+  if (!Array.isArray(list)) return [];
+  return list.map(objectOf).map(r => {
+    const out = {};
+    for (const key of shape) out[key] = isMoneyCol(key) ? recordNum(r[key]) : textOf(r[key]);
+    return out;
+  });
+}
+
+/* abrirEditaFechamento(rec): load a hosted record into the main form as
+** the page's draft (the draft being typed is dropped), then open the
+** editor on it. Nothing is saved here. */
+async function abrirEditaFechamento(rec) {
+  loadRecordIntoForm(rec);
+  openEditModal(rec);
+}
+
+/* loadRecordIntoForm(rec): a hosted record becomes the page's draft and
+** fills the main form; nothing is saved here. */
+function loadRecordIntoForm(rec) {
+  giveIdFechamento(rec);
+  const r = objectOf(rec);
+  const dados = recordDados(r);
+  const prev = estado;
+  const listOf = key => (Array.isArray(dados[key]) ? dados[key] : Array.isArray(r[key]) ? r[key] : []);
+
+  let loja;
+  if (textOf(r.loja) === '') {
+    loja = prev.loja;
+    setVal('f-loja', loja);
+  } else {
+    const chosen = selectByKey('f-loja', r.loja, true);
+    loja = chosen === null ? r.loja : chosen;
+  }
+  const wantedTurno = textOf(r.turno) === '' ? 'manha' : r.turno;
+  const chosenTurno = selectByKey('f-turno', wantedTurno, false);
+  const turno = chosenTurno === null ? wantedTurno : chosenTurno;
+
+  const cartoes = {};
+  for (const kind of EDIT_CARD_KINDS) {
+    cartoes[kind] = cardEntries(r, dados, kind).map(entry =>
+      ({ valor: entry && typeof entry === 'object' ? recordNum(entry.valor) : recordNum(entry) }));
+  }
+  const sangrias = listOf('sangrias').map(objectOf).map(s => ({
+    hora: textOf(s.hora),
+    retirada: recordNum(s.retirada != null ? s.retirada : s.valor),
+    gerente: textOf(s.gerente),
+  }));
+
+  estado = {
+    uuid: isPresent(r.uuid) ? r.uuid : newUuid(),
+    id_local: r.id_local != null ? r.id_local : null,
+    id: r.id != null ? r.id : null,
+    loja: loja,
+    data: textOf(r.data) || prev.data,
+    operador: textOf(r.operador),
+    turno: turno,
+    saldo_troco: recordNum(r.saldo_troco),
+    fechamento: recordNum(r.fechamento_dinheiro) + recordNum(r.fechamento_cartoes) + recordNum(r.fechamento_areceber),
+    saldo_esperado: recordNum(r.saldo_esperado),
+    diferenca: recordNum(r.diferenca),
+    clientes: leadingInt(r.clientes),
+    frango: leadingInt(r.frango),
+    vendas: recordNum(r.vendas),
+    observacoes: textOf(r.observacoes),
+    sync_status: textOf(r.sync_status) || 'synced',
+    cartoes: cartoes,
+    vales: draftRows(listOf('vales'), ['nome', 'valor', 'obs']),
+    despesas: draftRows(listOf('despesas'), ['desc', 'obs', 'valor']),
+    sangrias: sangrias,
+    cancelamentos: draftRows(listOf('cancelamentos'), ['numero', 'valor', 'motivo']),
+    pixcnpj: draftRows(listOf('pixcnpj'), ['nome', 'valor']),
+    receber: draftRows(listOf('receber'), ['nome', 'valor']),
+    fechamento_contado: {
+      dinheiro: recordNum(r.fechamento_dinheiro),
+      cartoes: recordNum(r.fechamento_cartoes),
+      receber: recordNum(r.fechamento_areceber),
+    },
+  };
+  // The record's uuid belongs to the closing as it was loaded, unless the
+  // draft already held it (the same closing loaded again after a
+  // correction): then it stays tied to where it was stored.
+  estado.identidade_uuid = prev.uuid === estado.uuid && isIdentity(prev.identidade_uuid)
+    ? prev.identidade_uuid : draftIdentity(estado);
+
+  setVal('sys-troco', fmtNum(estado.saldo_troco));
+  setVal('f-saldo-esperado', fieldMoney(estado.saldo_esperado));
+  setVal('f-vendas', fieldMoney(estado.vendas));
+  setVal('f-obs', estado.observacoes);
+  setVal('f-operador', estado.operador);
+  setVal('f-clientes', estado.clientes ? String(estado.clientes) : '');
+  setVal('f-frango', estado.frango ? String(estado.frango) : '');
+  setVal('f-data', estado.data);
+  syncHeader();
+  renderAllTables();
+  updateTotals();
+}

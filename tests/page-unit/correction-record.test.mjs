@@ -1,0 +1,94 @@
+// The correction record (buildClosingUpdates) built from the editor's fields
+// and grids over the edited hosted record, the key it is saved under
+// (correctionKey), and the record as the correction leaves it.
+import { describe, test, beforeEach } from 'node:test';
+import assert from 'node:assert/strict';
+import { loadPage } from './page-script.mjs';
+
+const page = loadPage();
+beforeEach(() => {
+  page.clearFields();
+  page.run('estado = freshEstado();');
+});
+
+const NOW = '2026-06-13T12:00:00.000Z';
+const RECORD = {
+  id: 41, uuid: 'u-hosted', id_fechamento: 'lumeira_2026-06-11_op_2', loja: 'lumeira', data: '2026-06-11',
+  turno: 'manha', operador: 'Op 2', observacoes: 'antes', saldo_troco: 1, diferenca: 999,
+  dados: JSON.stringify({ uuid: 'u-local-1', id_local: 7, sync_status: 'synced', vendas: 900, clientes: 40, extra: 'kept' }),
+};
+// The editor's fields as typed, and its grids as readEditTables answers them.
+const FIELDS = {
+  'edit-troco': 'R$ 100,00', 'edit-esperado': 'R$ 160,00', 'edit-loja': 'lumeira', 'edit-data': '2026-06-13',
+  'edit-turno': 'manha', 'edit-operador': 'Op 2', 'edit-clientes': '12.7', 'edit-frango': '3',
+  'edit-vendas': 'R$ 900,00', 'edit-obs': '',
+};
+const TABLES = {
+  credito: [[50], [0]], debito: [], alimentacao: [], pix: [],
+  vales: [['Zé <i>', 20, '']], despesas: [['Gás', '', 10]], sangrias: [['10:00', 30, 'Carlos']],
+  pixcnpj: [], receber: [], cancelamentos: [['12', 5, 'erro']],
+};
+const build = (rec = RECORD, tables = TABLES) =>
+  page.run('return buildClosingUpdates(arguments[0], arguments[1], arguments[2]);', rec, tables, NOW);
+
+describe('correction record', () => {
+  test('the editor\'s fields and grids over the record: amounts, cash, difference, the rebuilt dados', () => {
+    page.setFields(FIELDS);
+    const zero = { total_cartao_debito: 0, total_cartao_alimentacao: 0, total_cartao_pix: 0, total_pixcnpj: 0,
+      total_areceber: 0 };
+    const cards = { credito: [50, 0], debito: [], alimentacao: [], pix: [] };
+    assert.deepEqual(build(), {
+      id_fechamento: 'lumeira_2026-06-13_Op 2', loja: 'lumeira', data: '2026-06-13', turno: 'manha', operador: 'Op 2',
+      cartoes_credito: [50, 0], cartoes_debito: [], cartoes_alimentacao: [], cartoes_pix: [],
+      total_cartao_credito: 50, ...zero, saldo_troco: 100, saldo_credito: 50, saldo_debito: 0, saldo_alimentacao: 0,
+      saldo_vales: 20, saldo_areceber: 0, total_vales: 20, total_despesas: 10, total_sangrias: 30,
+      total_cancelamentos: 5, diferenca: 5, fechamento_dinheiro: 135, fechamento_cartoes: 50, fechamento_areceber: 0,
+      dados: {
+        uuid: 'u-local-1', id_local: 7, sync_status: 'synced', extra: 'kept', cartoes: cards,
+        vales: [{ nome: 'Zé <i>', valor: 20, obs: '' }], despesas: [{ desc: 'Gás', obs: '', valor: 10 }],
+        sangrias: [{ hora: '10:00', retirada: 30, gerente: 'Carlos' }],
+        cancelamentos: [{ numero: '12', valor: 5, motivo: 'erro' }], pixcnpj: [], receber: [],
+        clientes: 12, frango: 3, vendas: 900, credito: 50, debito: 0, alimentacao: 0, fc: 50, fd: 30, fr: 20,
+        fechamento: 135, saldo_troco: 100, total_vales: 20, total_despesas: 10, total_sangrias: 30,
+        total_cancelamentos: 5, total_cartao_credito: 50, ...zero, saldo_esperado: 160, observacoes: '',
+        data: '2026-06-13', loja: 'lumeira', turno: 'manha', operador: 'Op 2',
+      },
+      clientes: 12, frango: 3, vendas: 900, saldo_esperado: 160, observacoes: '', edited_at: NOW, edited_by: 'Op 2',
+    });
+  });
+
+  test('empty identity fields: the key from the fields as they stand, dados keeps the record\'s', () => {
+    page.setFields({ 'edit-troco': '', 'edit-esperado': 'abc' });
+    page.run(`estado.operador = 'Helena';`);
+    const u = build({ ...RECORD, dados: '{not json' }, {});
+    assert.deepEqual([u.id_fechamento, u.loja, u.data, u.turno, u.operador, u.saldo_troco, u.saldo_esperado,
+      u.diferenca, u.clientes, u.vendas, u.edited_by], ['__', '', '', '', '', 0, 0, 0, 0, 0, 'Helena']);
+    assert.deepEqual([u.dados.loja, u.dados.data, u.dados.turno, u.dados.operador, u.dados.uuid, u.cartoes_credito],
+      ['lumeira', '2026-06-11', 'manha', 'Op 2', undefined, []]);
+    page.run(`estado.operador = '';`);
+    const plain = build({ operador: '', dados: { uuid: 'u-9', cartoes: 'x' } }, {});
+    assert.deepEqual([plain.edited_by, plain.dados.uuid, plain.dados.cartoes.credito], ['', 'u-9', []]);
+  });
+
+  test('correctionKey: the record\'s own id_fechamento, else its natural key; null without one', () => {
+    assert.deepEqual(page.run(`return [correctionKey(arguments[0]),
+      correctionKey({ loja: 'Lumeira', data: '2026-06-11', operador: 'Op  2' }),
+      correctionKey({ loja: 'lumeira', data: '', operador: 'x' }), correctionKey({ id_fechamento: 0, loja: 'a',
+      data: 'b', operador: 'c' }), correctionKey(null)];`, RECORD),
+    ['lumeira_2026-06-11_op_2', 'lumeira_2026-06-11_op__2', null, 'a_b_c', null]);
+    assert.deepEqual(page.run(`const a = { loja: 'Centro', data: '2026-06-01', operador: 'Op 2' };
+      const b = { id_fechamento: 'kept', loja: 'x', data: 'y', operador: 'z' };
+      const c = { loja: 'x', data: 'y' };
+      giveIdFechamento(a); giveIdFechamento(b); giveIdFechamento(c); giveIdFechamento(null);
+      return [a.id_fechamento, b.id_fechamento, 'id_fechamento' in c];`), ['centro_2026-06-01_op_2', 'kept', false]);
+  });
+
+  test('the corrected record: the correction over the record, its identity kept', () => {
+    page.setFields(FIELDS);
+    const corrected = page.run('return correctedRecord(arguments[0], buildClosingUpdates(arguments[0], arguments[1], "t"));',
+      RECORD, TABLES);
+    assert.deepEqual([corrected.id, corrected.uuid, corrected.id_fechamento, corrected.data, corrected.saldo_troco,
+      corrected.diferenca, corrected.edited_at], [41, 'u-hosted', 'lumeira_2026-06-11_op_2', '2026-06-13', 100, 5, 't']);
+    assert.equal(typeof corrected.dados, 'object');
+  });
+});
