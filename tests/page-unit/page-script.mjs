@@ -1,8 +1,8 @@
 // Runs the page's own script files (page/src/script, in the order of
 // page/src/parts.txt, as one script like the document's) in a node:vm
-// context, for the unit tests of what needs no window. Left out are the two
-// files that wire the document's buttons and start the page at load; what
-// the others touch of the document is a plain record per element id (value,
+// context, for the unit tests of what needs no window. Left out is the file
+// that wires the document's buttons and starts the page at load; what the
+// others touch of the document is a plain record per element id (value,
 // textContent, className, style), which the tests fill in and read.
 import fs from 'node:fs';
 import path from 'node:path';
@@ -11,7 +11,7 @@ import { webcrypto } from 'node:crypto';
 import { fileURLToPath } from 'node:url';
 
 const PAGE_SRC = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..', '..', 'page', 'src');
-const WIRING = ['script/12-send-buttons.js', 'script/19-start.js'];
+const WIRING = ['script/18-start.js'];
 
 /* scriptParts(): the page's script files in document order, less WIRING. */
 function scriptParts() {

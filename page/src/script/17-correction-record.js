@@ -142,5 +142,3 @@ function correctedRecord(rec, updates) {
 function attachHistoryHandlers() {
   document.getElementById('btn-anterior').addEventListener('click', openHistorico);
 }
-
-attachHistoryHandlers();

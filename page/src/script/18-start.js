@@ -1,4 +1,4 @@
-// Start: the remaining handlers, then settings, suggestions and the draft once the document is parsed.
+// Start: every handler of the document, then settings, suggestions and the draft once the document is parsed.
 
 /* ------------------------------------------------------------------ *
  * Start
@@ -15,6 +15,8 @@ function attachTableHandlers() {
   });
 }
 
+attachSendHandlers();
+attachHistoryHandlers();
 attachTableHandlers();
 attachAmountHandlers();
 window.addEventListener('beforeunload', flushPendingSave);
