@@ -21,7 +21,8 @@ import { fillForm } from '../tests/page/send-peer.mjs';
 const OUT = path.resolve(process.argv[2] || path.join(SOURCE_DIR, 'docs', 'screenshots'));
 
 // The closing of the afternoon shift being typed at the till: system total
-// R$ 1.621,20, cancellations R$ 18,90, counted R$ 1.603,50, so R$ 1,20 over.
+// R$ 1.621,20, cancellations R$ 18,90, counted R$ 1.603,50: a difference of
+// R$ -1,20, inside the band.
 const TODAY = {
   data: '2026-06-19', operador: 'Marina Souza', turno: 'tarde', loja: 'Lumeira',
   sangrias: [{ hora: '14:30', retirada: 300, gerente: 'Carlos' }, { hora: '18:10', retirada: 250, gerente: 'Carlos' }],
