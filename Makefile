@@ -1,9 +1,10 @@
 # Somarel: one command installs, builds and starts the program (make run);
-# one installs, builds and runs every test (make test).
+# one installs, builds and runs every test (make test); one photographs the
+# real window for the README (make screenshots).
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps build run test bench fuzz clean
+.PHONY: all deps build run test screenshots bench fuzz clean
 
 all: build
 
@@ -19,6 +20,9 @@ run: build
 
 test: build
 	bash scripts/test.sh $(BUILD)
+
+screenshots: build
+	SOMAREL_BUILD_DIR="$(abspath $(BUILD))" node scripts/screenshots.mjs docs/screenshots
 
 bench: build
 	bash scripts/bench.sh $(BUILD)

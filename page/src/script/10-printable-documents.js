@@ -99,8 +99,9 @@ const RECEIPT_STYLE =
   '.header{text-align:center;margin-bottom:8px}.header .shop{font-size:24px}.header .title{font-size:18px}' +
   '.rule{border:none;border-top:2px solid #000;margin:6px 0}' +
   '.section-title{font-size:18px;border-top:2px solid #000;padding-top:4px;margin-top:8px}' +
-  '.row{display:flex;justify-content:space-between;gap:6px;padding:2px 0;font-size:18px}' +
-  '.row .val{white-space:nowrap}' +
+  '.row{display:flex;flex-wrap:wrap;justify-content:space-between;gap:0 6px;padding:2px 0;font-size:18px}' +
+  '.row>span{max-width:100%;overflow-wrap:break-word}.row>span:first-child{flex:1 1 0}' +
+  '.row .val{margin-left:auto;text-align:right}' +
   '.cart-table{width:100%;table-layout:fixed;border-collapse:collapse;font-size:12px;margin-top:4px}' +
   '.cart-table th,.cart-table td{width:25%;padding:2px 3px;text-align:right}' +
   '.cart-table th{text-align:center;border-bottom:2px solid #000}' +
