@@ -99,8 +99,10 @@ describe('draft and autosave', () => {
 
   test('"Apagar tudo" starts a new draft that keeps shop and date, with no rows', async () => {
     await app.exec(`localStorage.setItem('sm_v7', JSON.stringify(estado));`);
+    // The shop's change is saved at once: a new shop gives the draft a
+    // fresh uuid at its save, which must not fall inside the question below.
     await app.exec(`document.getElementById('f-loja').value = 'Ortelha';
-      document.getElementById('f-loja').dispatchEvent(new Event('change'));`);
+      document.getElementById('f-loja').dispatchEvent(new Event('change')); flushPendingSave();`);
     const old = await draft();
     await app.click('#btn-limpar');
     const box = await app.exec(`const m = document.getElementById('clear-modal');

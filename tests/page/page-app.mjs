@@ -145,9 +145,24 @@ export class App {
   $(css) { return this.s.find(css); }
   // The sticky header covers the top of the view: bring the element to the
   // middle first so that the click lands on it.
+  // Scrolls the element to the middle of the view and waits until it stands
+  // still there (the same place in three frames running, at most 2 s): a
+  // click aimed while the view still moves would land on another element.
   async reveal(css) {
-    await this.exec(`const el = document.querySelector(arguments[0]);
-      if (el) el.scrollIntoView({ block: 'center', inline: 'nearest' });`, css);
+    await harness.retrying(() => this.execAsync(`const done = arguments[arguments.length - 1];
+      const el = document.querySelector(arguments[0]);
+      if (!el) return done();
+      el.scrollIntoView({ block: 'center', inline: 'nearest' });
+      const end = Date.now() + 2000;
+      let last = '', still = 0;
+      const look = () => {
+        const r = el.getBoundingClientRect();
+        const now = [r.x, r.y, r.width, r.height, window.scrollX, window.scrollY].join();
+        still = now === last ? still + 1 : 0;
+        last = now;
+        if (still >= 2 || Date.now() > end) done(); else requestAnimationFrame(look);
+      };
+      requestAnimationFrame(look);`, css));
     return this.s.find(css);
   }
   async click(css) { await this.s.click(await this.reveal(css)); }

@@ -17,10 +17,15 @@ const list = field => app.exec(`return JSON.parse(JSON.stringify(${field}));`);
 
 // Waits for the 50 ms Enter move to land on the given cell.
 async function focusIs(tbl, row, col) {
-  return waitFor(async () => {
-    const f = await app.focused();
-    return f && f.tbl === tbl && f.row === row && f.col === col ? f : null;
-  }, `focus on ${tbl}[${row}].${col}`, 3000);
+  let seen = null;
+  try {
+    return await waitFor(async () => {
+      const f = seen = await app.focused();
+      return f && f.tbl === tbl && f.row === row && f.col === col ? f : null;
+    }, `focus on ${tbl}[${row}].${col}`, 3000);
+  } catch (e) {
+    throw new Error(e.message + '; the focus was on ' + JSON.stringify(seen));
+  }
 }
 
 describe('entry tables', () => {

@@ -268,6 +268,22 @@ async function wd(base, method, route, body, { timeout } = {}) {
 
 const ELEMENT_KEY = 'element-6066-11e4-a52e-4f735466cecf';
 
+// On a loaded machine WebKitWebDriver now and then answers a command with an
+// "unknown error" that carries no message at all, before the command reached
+// the page. A command that only looks (finds, reads, scrolls) is safe to send
+// again: retrying(fn) runs fn, at most three times in all for that answer.
+export async function retrying(fn) {
+  for (let attempt = 1; ; attempt++) {
+    try {
+      return await fn();
+    } catch (e) {
+      const v = e.webdriver || {};
+      if (attempt >= 3 || v.error !== 'unknown error' || v.message) throw e;
+      await new Promise((r) => setTimeout(r, 200 * attempt));
+    }
+  }
+}
+
 function pidAlive(pid) {
   try { process.kill(pid, 0); return true; } catch { return false; }
 }
@@ -294,19 +310,19 @@ class Session {
   }
 
   async findElements(css) {
-    const found = await this.cmd('POST', '/elements', { using: 'css selector', value: css });
+    const found = await retrying(() => this.cmd('POST', '/elements', { using: 'css selector', value: css }));
     return found.map((e) => e[ELEMENT_KEY]);
   }
   async findElement(css) {
-    const e = await this.cmd('POST', '/element', { using: 'css selector', value: css });
+    const e = await retrying(() => this.cmd('POST', '/element', { using: 'css selector', value: css }));
     return e[ELEMENT_KEY];
   }
   click(el) { return this.cmd('POST', `/element/${el}/click`, {}); }
   clear(el) { return this.cmd('POST', `/element/${el}/clear`, {}); }
   sendKeys(el, text) { return this.cmd('POST', `/element/${el}/value`, { text: String(text) }); }
-  text(el) { return this.cmd('GET', `/element/${el}/text`); }
-  property(el, name) { return this.cmd('GET', `/element/${el}/property/${name}`); }
-  attribute(el, name) { return this.cmd('GET', `/element/${el}/attribute/${name}`); }
+  text(el) { return retrying(() => this.cmd('GET', `/element/${el}/text`)); }
+  property(el, name) { return retrying(() => this.cmd('GET', `/element/${el}/property/${name}`)); }
+  attribute(el, name) { return retrying(() => this.cmd('GET', `/element/${el}/attribute/${name}`)); }
 
   navigate(url) { return this.cmd('POST', '/url', { url }); }
   url() { return this.cmd('GET', '/url'); }
