@@ -11,20 +11,6 @@
 namespace somarel {
 namespace {
 
-// Writes all of `text` to `fd`: 0, or the errno of the failed write.
-int write_all(int fd, const std::string& text) {
-  size_t done = 0;
-  while (done < text.size()) {
-    ssize_t put = ::write(fd, text.data() + done, text.size() - done);
-    if (put < 0) {
-      if (errno == EINTR) continue;
-      return errno;
-    }
-    done += static_cast<size_t>(put);
-  }
-  return 0;
-}
-
 // A fresh name beside `name` for its temporary file: ".NAME.tmp-" and twelve
 // hex digits, random where the system has randomness ready. Creation with
 // O_EXCL, not the name, is what keeps two saves apart.
@@ -64,7 +50,7 @@ Status replace_in_folder(int dir, const std::string& name, const std::string& te
   }
   if (fd < 0) return fail(os_error_text(errno));
   if (keep_mode) (void)::fchmod(fd, former.st_mode & 0777);  // a folder without modes keeps its own
-  int error = write_all(fd, text);
+  int error = write_fully(fd, text);
   if (error == 0 && ::fsync(fd) != 0) error = errno;
   if (::close(fd) != 0 && error == 0) error = errno;
   if (error == 0 && ::renameat(dir, temp.c_str(), dir, name.c_str()) != 0) error = errno;
@@ -88,6 +74,19 @@ Status replace_file_atomically(const std::filesystem::path& path, const std::str
   Status replaced = replace_in_folder(dir, path.filename().string(), text);
   ::close(dir);
   return replaced;
+}
+
+int write_fully(int fd, std::string_view bytes) {
+  size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t put = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (put < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    done += static_cast<size_t>(put);
+  }
+  return 0;
 }
 
 std::string os_error_text(int error_number) {
@@ -148,15 +147,7 @@ Status write_whole_file(const std::filesystem::path& path, const std::string& te
     return fail("Not a regular file");
   }
   if (::ftruncate(fd, 0) != 0) return close_and_fail(errno);
-  size_t done = 0;
-  while (done < text.size()) {
-    ssize_t put = ::write(fd, text.data() + done, text.size() - done);
-    if (put < 0) {
-      if (errno == EINTR) continue;
-      return close_and_fail(errno);
-    }
-    done += static_cast<size_t>(put);
-  }
+  if (int error = write_fully(fd, text); error != 0) return close_and_fail(error);
   if (::close(fd) != 0) return fail(os_error_text(errno));
   return ok_status();
 }

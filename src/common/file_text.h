@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "common/result.h"
 
@@ -26,6 +27,10 @@ std::optional<std::string> read_whole_file(const std::filesystem::path& path,
 // system's text: its description, a blank and "(os error N)"; for a name that
 // is no regular file, "Not a regular file".
 Status write_whole_file(const std::filesystem::path& path, const std::string& text);
+
+// Writes all of `bytes` to the open descriptor `fd` (a write cut short by a
+// signal goes on): 0, or the errno of the write that failed.
+int write_fully(int fd, std::string_view bytes);
 
 // "Permission denied (os error 13)" for errno 13.
 std::string os_error_text(int error_number);

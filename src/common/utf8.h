@@ -1,4 +1,5 @@
-// UTF-8 validity, as the file readers need it.
+// UTF-8 validity, as the file readers need it, and the control characters
+// that no path or address may hold.
 #pragma once
 
 #include <string>
@@ -43,6 +44,21 @@ inline bool is_valid_utf8(std::string_view text) {
     i += len;
   }
   return true;
+}
+
+// Whether UTF-8 `text` holds a control character: C0 (NUL and line breaks
+// among them), DEL, or C1 (U+0080 to U+009F, NEL among them).
+inline bool has_control_character(std::string_view text) {
+  for (size_t i = 0; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c < 0x20 || c == 0x7F) return true;
+    // C1 is C2 80 to C2 9F in UTF-8.
+    if (c == 0xC2 && i + 1 < text.size()) {
+      const auto next = static_cast<unsigned char>(text[i + 1]);
+      if (next >= 0x80 && next <= 0x9F) return true;
+    }
+  }
+  return false;
 }
 
 // Appends the UTF-8 bytes of one code point (at most U+10FFFF).

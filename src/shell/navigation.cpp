@@ -2,6 +2,7 @@
 
 #include <glib.h>
 
+#include "common/utf8.h"
 #include "shell/app_context.h"
 
 namespace somarel::shell {
@@ -48,25 +49,16 @@ std::string scheme_request_path(std::string_view uri) {
   return path;
 }
 
-bool has_control_character(std::string_view text) {
-  for (size_t i = 0; i < text.size(); ++i) {
-    const auto c = static_cast<unsigned char>(text[i]);
-    if (c < 0x20 || c == 0x7f) return true;
-    const std::string_view rest = text.substr(i);
-    // U+0080..U+009F (NEL among them): C2 80..C2 9F in UTF-8.
-    if (c == 0xc2 && rest.size() > 1 && static_cast<unsigned char>(rest[1]) >= 0x80 &&
-        static_cast<unsigned char>(rest[1]) <= 0x9f)
-      return true;
-    // U+2028 and U+2029, the line and paragraph separators.
-    if (rest.starts_with("\xe2\x80\xa8") || rest.starts_with("\xe2\x80\xa9")) return true;
-  }
-  return false;
+bool breaks_address(std::string_view text) {
+  // U+2028 and U+2029, the line and paragraph separators, are E2 80 A8/A9.
+  return has_control_character(text) || text.find("\xe2\x80\xa8") != std::string_view::npos ||
+         text.find("\xe2\x80\xa9") != std::string_view::npos;
 }
 
 bool is_external_address(std::string_view uri) {
   // A handler may read a line break or a NUL as the end of the address, or
   // as the start of another argument.
-  if (has_control_character(uri)) return false;
+  if (breaks_address(uri)) return false;
   const std::string scheme = scheme_of(uri);
   if (scheme == "http" || scheme == "https")
     return uri.size() > scheme.size() + 3 && uri.substr(scheme.size(), 3) == "://";

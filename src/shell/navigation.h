@@ -24,8 +24,8 @@ Destination classify_navigation(std::string_view uri, bool main_frame);
 bool is_external_address(std::string_view uri);
 
 // Whether UTF-8 `text` holds a control character (C0, DEL, C1) or a line or
-// paragraph separator.
-bool has_control_character(std::string_view text);
+// paragraph separator: what an address handed on must never hold.
+bool breaks_address(std::string_view text);
 
 // The path of a request on the application's scheme ("/index.html"), or
 // empty when `uri` is not on the scheme's page host.

@@ -10,6 +10,7 @@
 #include <system_error>
 #include <vector>
 
+#include "common/file_text.h"
 #include "common/utf8.h"
 
 namespace somarel::shell {
@@ -59,20 +60,6 @@ int stat_entry(const ScopedPath& path, struct stat& st) {
   return ::fstatat(dir.get(), path.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 ? 0 : errno;
 }
 
-// Writes all of `bytes`; 0 or the errno.
-int write_fully(int fd, const char* bytes, size_t size) {
-  size_t done = 0;
-  while (done < size) {
-    ssize_t put = ::write(fd, bytes + done, size - done);
-    if (put < 0) {
-      if (errno == EINTR) continue;
-      return errno;
-    }
-    done += static_cast<size_t>(put);
-  }
-  return 0;
-}
-
 // Reads `fd` to its end into `out` (or, with `to` >= 0, copies it there);
 // 0 or the errno.
 int read_fully(int fd, std::string* out, int to = -1) {
@@ -86,7 +73,7 @@ int read_fully(int fd, std::string* out, int to = -1) {
     if (got == 0) return 0;
     if (out != nullptr) out->append(chunk, static_cast<size_t>(got));
     if (to >= 0)
-      if (int e = write_fully(to, chunk, static_cast<size_t>(got))) return e;
+      if (int e = write_fully(to, std::string_view(chunk, static_cast<size_t>(got)))) return e;
   }
 }
 
@@ -132,7 +119,7 @@ Result<json::Value> write_all(const ScopedPath& path, const std::string& bytes, 
   if (problem != 0) return fail("cannot write " + path.shown.string() + ": not a regular file");
   // Emptied only now, once it is known to be a plain file of its own.
   if ((!append && ::ftruncate(fd.get(), 0) != 0) ||
-      write_fully(fd.get(), bytes.data(), bytes.size()) != 0 || ::close(fd.release()) != 0)
+      write_fully(fd.get(), bytes) != 0 || ::close(fd.release()) != 0)
     return fail("cannot write " + path.shown.string());
   return json::Value(nullptr);
 }

@@ -59,7 +59,7 @@ Plugin shell_open_plugin() {
       return;
     }
     const std::string address = args.at("path").get<std::string>();
-    if (has_control_character(address)) {
+    if (breaks_address(address)) {
       reply(error_answer("plugin:shell|open refused: the address holds a line break or another control character"));
       return;
     }

@@ -54,12 +54,12 @@ TEST(Navigation, AddressesWithControlCharactersAreNotExternal) {
       "https://example.org/\x1b[0m",
   };
   for (const std::string& c : cases) {
-    EXPECT_TRUE(has_control_character(c)) << c;
+    EXPECT_TRUE(breaks_address(c)) << c;
     EXPECT_FALSE(is_external_address(c)) << c;
   }
   // Letters beside the control ranges stay (U+00A0, U+00E7, U+2027).
   for (const char* ok : {"https://example.org/a\u00a0b", "https://example.org/a\u00e7", "https://example.org/\u2027"}) {
-    EXPECT_FALSE(has_control_character(ok)) << ok;
+    EXPECT_FALSE(breaks_address(ok)) << ok;
     EXPECT_TRUE(is_external_address(ok)) << ok;
   }
 }

@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "common/file_text.h"
+#include "common/utf8.h"
 #include "log/logger.h"
 #include "platform/printer_device.h"
 #include "platform/temp_folder.h"
@@ -56,19 +57,6 @@ Result<std::size_t> send_by_copy(const std::string& port, const std::string& dev
 }
 
 }  // namespace
-
-bool has_control_character(std::string_view path) {
-  for (std::size_t i = 0; i < path.size(); ++i) {
-    unsigned char byte = static_cast<unsigned char>(path[i]);
-    if (byte < 0x20 || byte == 0x7F) return true;
-    // U+0080 to U+009F are C2 80 to C2 9F in UTF-8.
-    if (byte == 0xC2 && i + 1 < path.size()) {
-      unsigned char next = static_cast<unsigned char>(path[i + 1]);
-      if (next >= 0x80 && next <= 0x9F) return true;
-    }
-  }
-  return false;
-}
 
 bool path_fits_copy(std::string_view path) {
   return path.find_first_of("\"%") == std::string_view::npos && !has_control_character(path);

@@ -20,10 +20,6 @@ inline constexpr std::string_view kCopySourceFileName = "escpos_tmp.bin";
 // line or the copy's line.
 Result<std::size_t> send_to_printer(const std::string& bytes);
 
-// Whether a port text holds a control character (C0, DEL or C1); such a
-// port is never opened, written or copied to.
-bool has_control_character(std::string_view path);
-
 // Whether a port text may be handed to the copy: it holds no double quote,
 // no percent sign and no control character.
 bool path_fits_copy(std::string_view path);
