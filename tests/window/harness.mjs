@@ -128,23 +128,25 @@ function stopChild(child) {
 // ---- Xvfb and the driver --------------------------------------------------
 
 export async function startXvfb() {
-  for (let n = 90; n < 190; n++) {
-    if (fs.existsSync(`/tmp/.X${n}-lock`) || fs.existsSync(`/tmp/.X11-unix/X${n}`)) continue;
-    // -noreset: see run.sh (a restarted program must find the display).
-    const child = spawn('Xvfb', [`:${n}`, '-screen', '0', '1600x1000x24', '-nolisten', 'tcp', '-noreset'], {
-      stdio: 'ignore',
+  // Xvfb chooses a free display and writes its number on the -displayfd pipe
+  // once it listens; -noreset: see run.sh (a restarted program must find the
+  // display).
+  const child = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', '1600x1000x24', '-nolisten', 'tcp', '-noreset'], {
+    stdio: ['ignore', 'ignore', 'ignore', 'pipe'],
+  });
+  const display = await new Promise((resolve, reject) => {
+    let text = '';
+    const timer = setTimeout(() => reject(new Error('Xvfb did not start')), 10000);
+    child.once('exit', () => { clearTimeout(timer); reject(new Error('Xvfb did not start')); });
+    child.stdio[3].on('data', (chunk) => {
+      text += chunk;
+      const m = /^(\d+)\n/.exec(text);
+      if (m) { clearTimeout(timer); resolve(`:${m[1]}`); }
     });
-    let exited = false;
-    child.on('exit', () => { exited = true; });
-    for (let i = 0; i < 100 && !exited; i++) {
-      if (fs.existsSync(`/tmp/.X11-unix/X${n}`)) {
-        return { display: `:${n}`, child, stop: () => stopChild(child) };
-      }
-      await sleep(50);
-    }
-    await stopChild(child);
-  }
-  throw new Error('no free X display for Xvfb');
+  }).catch(async (err) => { await stopChild(child); throw err; });
+  child.removeAllListeners('exit');
+  child.stdio[3].destroy();
+  return { display, child, stop: () => stopChild(child) };
 }
 
 export async function startDriver({ display } = {}) {
