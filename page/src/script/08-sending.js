@@ -78,7 +78,7 @@ function fillConfirmSummary() {
   });
 
   const count = v => (v == null ? '0' : asText(v));
-  const diffLine = summaryLine('📐 Diferença: ', fmt(diff), 'sum-diff');
+  const diffLine = summaryLine('📐 Diferença: ', fmtCents(diff), 'sum-diff');
   const cents = roundCents(diff);
   diffLine.querySelector('b').style.color = cents === 0 ? '#2e7d32' : cents > 0 ? '#e65100' : '#c0272d';
   const id = document.createElement('div');
