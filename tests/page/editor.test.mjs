@@ -168,7 +168,7 @@ describe('past-closing editor', () => {
   });
 
   test('a correction from the report leaves a main form that holds another closing', async () => {
-    await app.exec(`estado.id = -1; setVal('f-saldo-esperado', '1,00');`);
+    await app.exec(`estado.id = -1; estado.uuid = newUuid(); setVal('f-saldo-esperado', '1,00');`);
     await app.exec(`openEditModal(arguments[0]);`, { ...record, saldo_esperado: 7 });
     await waitFor(() => app.exists('#modal-edit'), 'the editor');
     const before = app.messageBoxes().length;
@@ -210,10 +210,10 @@ describe('a closing loaded over an unsent draft', () => {
     ['an operator', () => app.type('#f-operador', 'Digitando'), true],
     ['an amount', () => app.type('#sys-troco', '10'), true],
     ['a row', () => app.type('#tbl-sangrias tbody tr:first-child input[data-col="gerente"]', 'Rui'), true],
-    ['work marked "synced"', async () => {
+    ['work marked "synced" but never sent', async () => {
       await app.type('#f-operador', 'Digitando');
       await app.exec(`estado.sync_status = 'synced';`);
-    }, false],
+    }, true],
   ];
   for (const [what, leave, asks] of CASES) {
     test(`${what}: ${asks ? 'asked first; cancelling changes nothing' : 'replaced without a question'}`, async () => {
