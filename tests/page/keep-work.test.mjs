@@ -12,17 +12,30 @@ import { HostedApp, startPeer } from './send-peer.mjs';
 import { Peer, closingRow } from './history-peer.mjs';
 import { askToClose, findWindow } from './x11.mjs';
 
+/* KeepApp: the window on the peer, with keys typed into the focused element. */
+class KeepApp extends HostedApp {
+  async typeActive(text) {
+    const actions = [];
+    for (const ch of text) actions.push({ type: 'keyDown', value: ch }, { type: 'keyUp', value: ch });
+    await this.h.cmd('POST', '/actions', { actions: [{ type: 'key', id: 'kbd', actions }] });
+    await this.h.cmd('DELETE', '/actions');
+  }
+}
+
 let peerInfo, peer, app, dir;
 before(async () => {
   peerInfo = await startPeer();
   peer = new Peer(peerInfo);
   dir = makeTempDir('page-keep-');
-  app = await new HostedApp(dir, peerInfo.installation).start();
+  app = await new KeepApp(dir, peerInfo.installation).start();
 });
 after(async () => { await app?.stop(); stopDriver(); removeDir(dir); await peerInfo?.stop(); });
 beforeEach(async () => {
   await peer.reset();
   await app.exec(`localStorage.clear(); closeConfirmModal(); closeEditModal(); closeRelatorioModal(); closeConsultaModal();
+    for (const id of ['pw-modal', 'replace-modal', 'print-preview-overlay']) document.getElementById(id)?.remove();
+    for (const id of ['f-operador', 'f-turno', 'sys-troco', 'f-saldo-esperado', 'f-obs', 'f-vendas', 'f-clientes', 'f-frango'])
+      setVal(id, '');
     estado = freshEstado(); init();`);
 });
 
