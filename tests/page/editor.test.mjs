@@ -156,10 +156,11 @@ describe('past-closing editor', () => {
   });
 
   test('the main form that holds the corrected closing takes it as corrected', async () => {
-    assert.deepEqual(await app.exec(`return [estado.id, estado.uuid, val('f-data'), val('sys-troco'),
-      val('f-saldo-esperado'), val('f-clientes'), val('f-obs'), estado.cartoes.credito,
+    // Stored at once: under its new date it has a uuid of its own.
+    assert.deepEqual(await app.exec(`return [estado.id, JSON.parse(localStorage.getItem('sm_v7')).uuid === estado.uuid,
+      val('f-data'), val('sys-troco'), val('f-saldo-esperado'), val('f-clientes'), val('f-obs'), estado.cartoes.credito,
       document.getElementById('total-cartao-credito').textContent];`),
-    [record.id, record.uuid, '2026-06-13', '100,00', '160,00', '12', '', [{ valor: 50 }, { valor: 0 }], 'R$ 50,00']);
+    [record.id, true, '2026-06-13', '100,00', '160,00', '12', '', [{ valor: 50 }, { valor: 0 }], 'R$ 50,00']);
     // What a later send would carry.
     const rec = await app.exec(`return buildEstadoForBackend();`);
     assert.deepEqual([rec.data, rec.saldo_troco, rec.saldo_esperado, rec.total_cartao_credito, rec.clientes],
