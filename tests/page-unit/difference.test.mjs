@@ -39,10 +39,9 @@ const brText = n => String(n).replace('.', ',');
 describe('a difference is judged on its whole cents', () => {
   for (const [what, T, credit, debit, E, cents] of CASES) {
     test(what, () => {
-      const raw = T + sum(credit) + sum(debit) - E;
       const sign = Math.sign(cents);
 
-      // The form: the difference as computed, its band of the whole cents.
+      // The form: the difference and its band, both of the whole cents.
       const form = page.run(`const [credit, debit] = arguments;
         estado.cartoes.credito = credit.map(valor => ({ valor }));
         estado.cartoes.debito = debit.map(valor => ({ valor }));
@@ -53,7 +52,7 @@ describe('a difference is judged on its whole cents', () => {
           color: badge.style.color };`,
       credit, debit, brText(T), brText(E));
       const band = cents >= -5 && cents <= 3 ? OK : cents > 3 ? OVER : SHORT;
-      assert.deepEqual(form, { dif: page.fn.fmt(raw), cls: 'dif-value ' + (cents > 3 ? 'pos' : cents < 0 ? 'neg' : 'zero'),
+      assert.deepEqual(form, { dif: page.fn.fmt(cents), cls: 'dif-value ' + (cents > 3 ? 'pos' : cents < 0 ? 'neg' : 'zero'),
         badge: band.text, bg: band.bg, color: band.color }, 'the form');
 
       // The history list, from the closing as a hosted row.

@@ -45,8 +45,8 @@ describe('difference bands', () => {
   });
 
   // [float typed, expected balance typed, difference text, class, band]:
-  // the band is that of the difference rounded to whole cents, halves away
-  // from zero; the text stays as computed.
+  // the band and the text are those of the difference rounded to whole
+  // cents, halves away from zero.
   const cases = [
     ['', '5', 'R$ -5,00', 'neg', OK],
     ['', '5,01', 'R$ -5,01', 'neg', SHORT],
@@ -54,13 +54,13 @@ describe('difference bands', () => {
     ['3', '', 'R$ 3,00', 'zero', OK],
     ['3,01', '', 'R$ 3,01', 'pos', OVER],
     ['100', '100', 'R$ 0,00', 'zero', OK],
-    ['0,004', '', 'R$ 0,004', 'zero', OK],
-    ['0,005', '', 'R$ 0,005', 'zero', OK],
-    ['', '0,004', 'R$ -0,004', 'zero', OK],
-    ['', '5,004', 'R$ -5,004', 'neg', OK],
-    ['', '5,006', 'R$ -5,006', 'neg', SHORT],
-    ['3,004', '', 'R$ 3,004', 'zero', OK],
-    ['3,005', '', 'R$ 3,005', 'pos', OVER],
+    ['0,004', '', 'R$ 0,00', 'zero', OK],
+    ['0,005', '', 'R$ 0,01', 'zero', OK],
+    ['', '0,004', 'R$ 0,00', 'zero', OK],
+    ['', '5,004', 'R$ -5,00', 'neg', OK],
+    ['', '5,006', 'R$ -5,01', 'neg', SHORT],
+    ['3,004', '', 'R$ 3,00', 'zero', OK],
+    ['3,005', '', 'R$ 3,01', 'pos', OVER],
   ];
   for (const [troco, esperado, dif, cls, band] of cases) {
     test(`float ${troco || '—'} and expected ${esperado || '—'} give ${dif} ${band.badge}`, async () => {

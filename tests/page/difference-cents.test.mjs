@@ -2,8 +2,7 @@
 // of cent amounts leave (a balanced closing's D is about 5.7e-14) must not
 // turn a balanced closing into a surplus anywhere the page shows one: the
 // send summary, the receipt and report documents, the record report and the
-// editor (the form's band and the history list's: tests/page-unit). The
-// texts stay as computed.
+// editor (the form's band and the history list's: tests/page-unit).
 import { describe, test, before, after, beforeEach } from 'node:test';
 import assert from 'node:assert/strict';
 import { App, makeTempDir, removeDir, stopDriver, waitFor } from './page-app.mjs';

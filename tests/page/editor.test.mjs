@@ -156,10 +156,11 @@ describe('past-closing editor', () => {
   });
 
   test('the main form that holds the corrected closing takes it as corrected', async () => {
-    assert.deepEqual(await app.exec(`return [estado.id, estado.uuid, val('f-data'), val('sys-troco'),
-      val('f-saldo-esperado'), val('f-clientes'), val('f-obs'), estado.cartoes.credito,
+    // Stored at once: under its new date it has a uuid of its own.
+    assert.deepEqual(await app.exec(`return [estado.id, JSON.parse(localStorage.getItem('sm_v7')).uuid === estado.uuid,
+      val('f-data'), val('sys-troco'), val('f-saldo-esperado'), val('f-clientes'), val('f-obs'), estado.cartoes.credito,
       document.getElementById('total-cartao-credito').textContent];`),
-    [record.id, record.uuid, '2026-06-13', '100,00', '160,00', '12', '', [{ valor: 50 }, { valor: 0 }], 'R$ 50,00']);
+    [record.id, true, '2026-06-13', '100,00', '160,00', '12', '', [{ valor: 50 }, { valor: 0 }], 'R$ 50,00']);
     // What a later send would carry.
     const rec = await app.exec(`return buildEstadoForBackend();`);
     assert.deepEqual([rec.data, rec.saldo_troco, rec.saldo_esperado, rec.total_cartao_credito, rec.clientes],
@@ -168,7 +169,7 @@ describe('past-closing editor', () => {
   });
 
   test('a correction from the report leaves a main form that holds another closing', async () => {
-    await app.exec(`estado.id = -1; setVal('f-saldo-esperado', '1,00');`);
+    await app.exec(`estado.id = -1; estado.uuid = newUuid(); setVal('f-saldo-esperado', '1,00');`);
     await app.exec(`openEditModal(arguments[0]);`, { ...record, saldo_esperado: 7 });
     await waitFor(() => app.exists('#modal-edit'), 'the editor');
     const before = app.messageBoxes().length;
@@ -210,10 +211,10 @@ describe('a closing loaded over an unsent draft', () => {
     ['an operator', () => app.type('#f-operador', 'Digitando'), true],
     ['an amount', () => app.type('#sys-troco', '10'), true],
     ['a row', () => app.type('#tbl-sangrias tbody tr:first-child input[data-col="gerente"]', 'Rui'), true],
-    ['work marked "synced"', async () => {
+    ['work marked "synced" but never sent', async () => {
       await app.type('#f-operador', 'Digitando');
       await app.exec(`estado.sync_status = 'synced';`);
-    }, false],
+    }, true],
   ];
   for (const [what, leave, asks] of CASES) {
     test(`${what}: ${asks ? 'asked first; cancelling changes nothing' : 'replaced without a question'}`, async () => {

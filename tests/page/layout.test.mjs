@@ -58,7 +58,7 @@ describe('layout', () => {
     await app.type('#f-obs', 'Fechamento conferido.');
     await app.click('#f-data');
     assert.equal(await app.text('sys-total'), 'R$ 2.634,783');
-    assert.equal(await app.text('diferenca'), 'R$ -1,247');
+    assert.equal(await app.text('diferenca'), 'R$ -1,25');
     assert.equal(await app.text('dif-badge'), '✓ OK');
     await app.exec(`window.scrollTo(0, 0);`);
     const top = await saveScreenshot(app, 'page-filled-top.png');

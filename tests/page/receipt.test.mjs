@@ -171,9 +171,9 @@ const DIFF_CASES = [
   [10, 10, [], '+R$ 0,00 ✓ OK', 'diff-ok'],
   [13.5, 10, [], '+R$ 3,50', 'diff-bad'],
   [10, 10, [{ valor: 5 }], '-R$ 5,00', 'diff-bad'],
-  // Residues below half a cent are OK; the text keeps the sign of D.
+  // Residues below half a cent are OK and read as the zero they are.
   [0.004, 0, [], '+R$ 0,00 ✓ OK', 'diff-ok'],
-  [0, 0.004, [], '-R$ 0,00 ✓ OK', 'diff-ok'],
+  [0, 0.004, [], '+R$ 0,00 ✓ OK', 'diff-ok'],
   [0.005, 0, [], '+R$ 0,01', 'diff-bad'],
 ];
 

@@ -107,6 +107,12 @@ function roundCents(d) {
   return d < 0 ? -n : n;
 }
 
+/* fmtCents(d): display text of a difference, written from its whole cents
+** as its band is decided on them, so that a residue never reads R$ -0,00. */
+function fmtCents(d) {
+  return fmt(roundCents(d));
+}
+
 /* brNumber(x, minDec, maxDec): x in the Brazilian number form (decimal
 ** comma, point between thousands), rounded to at most maxDec decimals with
 ** halves away from zero on its shortest decimal form, trailing zeros kept

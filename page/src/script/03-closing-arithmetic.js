@@ -112,7 +112,7 @@ function updateTotals() {
   const band = differenceBand(diff);
   const difEl = document.getElementById('diferenca');
   if (difEl) {
-    difEl.textContent = fmt(diff);
+    difEl.textContent = fmtCents(diff);
     difEl.className = 'dif-value ' + band.cls;
   }
   const badge = document.getElementById('dif-badge');

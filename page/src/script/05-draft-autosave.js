@@ -128,6 +128,7 @@ function loadState() {
       sync_status: s.sync_status || 'local',
     };
     if (isIdentity(s.identidade_uuid)) restored.identidade_uuid = draftIdentity(s.identidade_uuid);
+    if (typeof s.ultimo_envio === 'string') restored.ultimo_envio = s.ultimo_envio;
     estado = restored;
 
     setVal('f-data', estado.data || '');
@@ -172,12 +173,23 @@ function runAutosave() {
   if (window.nativeBridge) nativeSaveLocal();
 }
 
-/* flushPendingSave(): the page is going away (the window closes): a pending
-** autosave runs at once, so that the last edit is kept. */
+/* flushPendingSave(): the page is going away (the window closes, or the
+** page is loaded again): identity fields typed into but not yet left are
+** taken as their change event would take them, and a pending or so started
+** autosave runs at once, so that the last keystroke is kept. */
 function flushPendingSave() {
+  if (identityFieldsDiffer()) onIdentityChange();
   if (!_saveTimer) return;
   clearTimeout(_saveTimer);
   runAutosave();
+}
+
+/* identityFieldsDiffer(): whether the date or operator field holds another
+** value than the draft. These two are typed into and tell a change only
+** when left; the shift and shop lists tell theirs at once (and a list left
+** without a selection is no edit). */
+function identityFieldsDiffer() {
+  return val('f-data') !== asText(estado.data) || val('f-operador') !== asText(estado.operador);
 }
 
 /* nativeSaveLocal(): hand the closing record to the local store; answers
@@ -310,11 +322,42 @@ function rowHasContent(tblId, row) {
   return TABLES[tblId].cols.some(col => (isMoneyCol(col) ? rowAmount(row[col]) !== 0 : asText(row[col]).trim() !== ''));
 }
 
-/* hasUnsentWork(): whether the draft holds work not yet sent: it is not
-** marked "synced" and has an operator, an amount, a counter, a note or a
-** row with anything in it. */
+/* closingFingerprint(record): a closing record (as buildEstadoForBackend
+** gives it) as text that two records of the same closing share: its uuid,
+** local id and sync mark left out, rows and card payments that hold
+** nothing dropped, missing counters read as 0. */
+function closingFingerprint(record) {
+  const rec = Object.assign({}, record);
+  delete rec.uuid;
+  delete rec.id_local;
+  delete rec.sync_status;
+  const holds = v => (typeof v === 'number' ? v !== 0 : asText(v).trim() !== '');
+  for (const key of ['sangrias', 'despesas', 'pixcnpj', 'vales', 'receber', 'cancelamentos']) {
+    rec[key] = (Array.isArray(rec[key]) ? rec[key] : []).filter(row => Object.values(objectOf(row)).some(holds));
+  }
+  const cards = objectOf(rec.cartoes);
+  rec.cartoes = {};
+  for (const kind of Object.keys(emptyCards())) {
+    rec.cartoes[kind] = (Array.isArray(cards[kind]) ? cards[kind] : []).filter(holds);
+  }
+  for (const key of ['clientes', 'frango', 'vendas']) rec[key] = rec[key] || 0;
+  return JSON.stringify(rec);
+}
+
+/* markOnServer(record): remember a closing record as the hosted database
+** now holds it (sent, or taken from it), so that only later edits count
+** as unsent work. */
+function markOnServer(record) {
+  estado.ultimo_envio = closingFingerprint(record);
+}
+
+/* hasUnsentWork(): whether the draft holds work not yet sent: it was
+** edited since it was last sent or taken from the hosted database (or
+** never was), and has an operator, an amount, a counter, a note or a row
+** with anything in it. */
 function hasUnsentWork() {
-  if (estado.sync_status === 'synced') return false;
+  if (typeof estado.ultimo_envio === 'string' &&
+    estado.ultimo_envio === closingFingerprint(buildEstadoForBackend())) return false;
   if (asText(estado.operador).trim() !== '' || val('f-operador').trim() !== '') return true;
   if (['sys-troco', 'f-saldo-esperado', 'f-vendas', 'f-clientes', 'f-frango'].some(id => parseNum(val(id)) !== 0)) return true;
   if (asText(estado.observacoes).trim() !== '') return true;

@@ -78,7 +78,7 @@ function fillConfirmSummary() {
   });
 
   const count = v => (v == null ? '0' : asText(v));
-  const diffLine = summaryLine('📐 Diferença: ', fmt(diff), 'sum-diff');
+  const diffLine = summaryLine('📐 Diferença: ', fmtCents(diff), 'sum-diff');
   const cents = roundCents(diff);
   diffLine.querySelector('b').style.color = cents === 0 ? '#2e7d32' : cents > 0 ? '#e65100' : '#c0272d';
   const id = document.createElement('div');
@@ -125,10 +125,12 @@ function closeConfirmModal() {
 /* nativeEnviar(outcome): store the closing locally, then send the same
 ** record to the hosted database; resolves with the hosted answer, rejects
 ** with its error. A failed local save is logged and does not stop the
-** send; outcome.localError is set to its error text (null once stored). */
+** send; outcome.localError is set to its error text (null once stored),
+** outcome.record to the record sent. */
 async function nativeEnviar(outcome = {}) {
   if (bindUuid()) storeDraft();
   const record = buildEstadoForBackend();
+  outcome.record = record;
   outcome.localError = await storeLocally(record);
   if (outcome.localError !== null) console.warn('local save err:', outcome.localError);
   console.log('=== Enviando para Supabase ===');
@@ -184,6 +186,7 @@ async function sendClosing() {
     await nextPaint();
     await nativeEnviar(outcome);
     estado.sync_status = 'synced';
+    markOnServer(outcome.record);
     saveState();
     alert(sendResultText(true, '', outcome.localError));
   } catch (e) {

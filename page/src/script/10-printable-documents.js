@@ -30,10 +30,11 @@ function printMoney(v) {
   return 'R$ ' + printNumber(printAmount(v));
 }
 
-/* diffText(d): the difference as printed: "+R$ x" when d >= 0, else
-** "-R$ |d|". */
+/* diffText(d): the difference as printed, from its whole cents: "+R$ x"
+** when they are 0 or more, else "-R$ |x|". */
 function diffText(d) {
-  return d >= 0 ? '+' + printMoney(d) : '-R$ ' + printNumber(Math.abs(d));
+  const cents = roundCents(d);
+  return cents >= 0 ? '+' + printMoney(cents) : '-R$ ' + printNumber(Math.abs(cents));
 }
 
 /* printList(v): v when it is a list, else an empty one. */

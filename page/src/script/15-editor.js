@@ -198,9 +198,9 @@ function _recalcEditTotals() {
   const saldo = T + t.Cc + t.Cd + t.Ca + t.Cp + t.P + t.V + t.R;
   const dif = saldo - E - t.C;
   setText('edit-saldo-caixa', saldo > 0 ? fmt(saldo) : 'R$ 0,00');
-  setText('edit-diferenca', dif === 0 ? 'R$ 0,00' : dif < 0 ? '-R$ ' + brNumber(-dif, 2, 3) : fmt(dif));
-  const box = document.getElementById('edit-diferenca-box');
   const cents = roundCents(dif);
+  setText('edit-diferenca', cents === 0 ? 'R$ 0,00' : cents < 0 ? '-R$ ' + brNumber(-cents, 2, 3) : fmt(cents));
+  const box = document.getElementById('edit-diferenca-box');
   if (box) box.style.background = cents === 0 ? '#e8f5e9' : cents > 0 ? '#fff3e0' : '#ffebee';
 }
 

@@ -34,14 +34,15 @@ function draftRows(list, shape) {
 
 /* abrirEditaFechamento(rec): load a hosted record into the main form as
 ** the page's draft (the draft being typed is dropped), then open the
-** editor on it. Nothing is saved here. */
+** editor on it. */
 async function abrirEditaFechamento(rec) {
   loadRecordIntoForm(rec);
   openEditModal(rec);
 }
 
 /* loadRecordIntoForm(rec): a hosted record becomes the page's draft and
-** fills the main form; nothing is saved here. */
+** fills the main form; the draft is stored and saved locally at once, so
+** that a restart does not bring back the closing it replaced. */
 function loadRecordIntoForm(rec) {
   giveIdFechamento(rec);
   const r = objectOf(rec);
@@ -119,4 +120,17 @@ function loadRecordIntoForm(rec) {
   syncHeader();
   renderAllTables();
   updateTotals();
+  keepTakenClosing();
+}
+
+/* keepTakenClosing(): the form has just taken a closing from the hosted
+** database: remember it as the server holds it, store the draft and hand
+** it to the local store now (a pending autosave of the closing it
+** replaced is dropped). */
+function keepTakenClosing() {
+  if (_saveTimer) { clearTimeout(_saveTimer); _saveTimer = null; }
+  markOnServer(buildEstadoForBackend());
+  estado.updatedAt = new Date().toISOString();
+  storeDraft();
+  if (window.nativeBridge) nativeSaveLocal();
 }

@@ -124,10 +124,32 @@ async function salvarEdicaoModal() {
   }
   closeEditModal();
   if (document.getElementById('modal-relatorio')) closeRelatorioModal();
-  // A main form that holds this closing takes it as corrected, so that a
-  // later send does not put the old values back.
-  if (rec && rec.id != null && estado.id != null && estado.id === rec.id) loadRecordIntoForm(correctedRecord(rec, updates));
   alert('✅ Atualizado com sucesso!');
+  // A main form that holds this closing takes it as corrected, so that a
+  // later send does not put the old values back; work typed into it since
+  // it was sent is replaced only when the operator agrees.
+  if (rec && formHoldsClosing(rec) && (!hasUnsentWork() || await askReplaceDraft())) {
+    loadRecordIntoForm(correctedRecord(rec, updates));
+  }
+}
+
+/* draftClosingKey(): the id_fechamento that a send of the draft writes: the
+** shop key, the date and the operator joined by "_", lower-cased, blanks
+** turned into "_". */
+function draftClosingKey() {
+  return (keyForm(estado.loja, true) + '_' + textOf(estado.data) + '_' + textOf(estado.operador))
+    .toLowerCase().replace(/ /g, '_');
+}
+
+/* formHoldsClosing(rec): whether the main form holds the hosted closing
+** rec: the same server id, the same id_fechamento as a send of the draft
+** writes, or the draft's uuid as the row's or as the one sent in its
+** dados. */
+function formHoldsClosing(rec) {
+  const r = objectOf(rec);
+  if (r.id != null && estado.id != null && estado.id === r.id) return true;
+  if (isPresent(r.id_fechamento) && String(r.id_fechamento) === draftClosingKey()) return true;
+  return isPresent(estado.uuid) && (estado.uuid === r.uuid || estado.uuid === recordDados(r).uuid);
 }
 
 /* correctedRecord(rec, updates): the hosted record as a correction leaves

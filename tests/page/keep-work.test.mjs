@@ -1,0 +1,275 @@
+// Work is never lost over a shift, in the program's window against the
+// hosted-database peer: the last keystroke in the operator or date field
+// when the window is closed as a window manager does it (or the page is
+// loaded again), a correction of a closing that the form holds, work typed
+// after a send, and a difference of zero cents. Restarts go through the
+// user's close and the program's end, on the same data folders; what
+// counts is the local store, the hosted row and what the form shows.
+import { describe, test, before, after, beforeEach } from 'node:test';
+import assert from 'node:assert/strict';
+import { KEY, makeTempDir, removeDir, somarelInvoke, stopDriver, waitFor } from './page-app.mjs';
+import { HostedApp, startPeer } from './send-peer.mjs';
+import { Peer, closingRow } from './history-peer.mjs';
+import { askToClose, findWindow } from './x11.mjs';
+
+/* KeepApp: the window on the peer, with keys typed into the focused element. */
+class KeepApp extends HostedApp {
+  async typeActive(text) {
+    const actions = [];
+    for (const ch of text) actions.push({ type: 'keyDown', value: ch }, { type: 'keyUp', value: ch });
+    await this.h.cmd('POST', '/actions', { actions: [{ type: 'key', id: 'kbd', actions }] });
+    await this.h.cmd('DELETE', '/actions');
+  }
+}
+
+let peerInfo, peer, app, dir;
+before(async () => {
+  peerInfo = await startPeer();
+  peer = new Peer(peerInfo);
+  dir = makeTempDir('page-keep-');
+  app = await new KeepApp(dir, peerInfo.installation).start();
+});
+after(async () => { await app?.stop(); stopDriver(); removeDir(dir); await peerInfo?.stop(); });
+beforeEach(async () => {
+  await peer.reset();
+  await app.exec(`localStorage.clear(); closeConfirmModal(); closeEditModal(); closeRelatorioModal(); closeConsultaModal();
+    for (const id of ['pw-modal', 'replace-modal', 'print-preview-overlay']) document.getElementById(id)?.remove();
+    for (const id of ['f-operador', 'f-turno', 'sys-troco', 'f-saldo-esperado', 'f-obs', 'f-vendas', 'f-clientes', 'f-frango'])
+      setVal(id, '');
+    estado = freshEstado(); init();`);
+});
+
+const today = () => new Date().toISOString().slice(0, 10);
+const alive = pid => { try { process.kill(pid, 0); return true; } catch { return false; } };
+const localRows = () => somarelInvoke(app.dataFolder, 'listar_fechamentos', { loja: 'Lumeira' });
+// The opening float of the local row of an operator (undefined when none).
+const localTroco = operador => {
+  const row = localRows().find(r => r.operador === operador);
+  return row && somarelInvoke(app.dataFolder, 'buscar_fechamento_por_id', { id: row.id }).saldo_troco;
+};
+const hostedRows = () => peerInfo.rows('fechamentos_web');
+const storedDraft = async () => JSON.parse(await app.exec(`return localStorage.getItem('sm_v7');`));
+
+/* restartAsUser(): close the window as a window manager does, wait for the
+** program to end, and start it again on the same data folders. */
+async function restartAsUser() {
+  const pid = app.pid;
+  await askToClose(await findWindow(pid));
+  await waitFor(() => !alive(pid), 'the program to end', 15000);
+  await app.stop();
+  await app.start();
+}
+
+/* nextMessage(action): run action and wait for the message box it shows. */
+async function nextMessage(action) {
+  const before = app.messageBoxes().length;
+  await action();
+  await waitFor(() => app.messageBoxes().length > before, 'a message box', 20000);
+  return app.messageBoxes().at(-1);
+}
+
+const exists = css => app.exec(`return !!document.querySelector(arguments[0]);`, css);
+const pick = (id, value) => app.exec(`const f = document.getElementById(arguments[0]); f.value = arguments[1];
+  f.dispatchEvent(new Event('change'));`, id, value);
+const creditCell = app => app.cell('tbl-cartao-credito', 0, 'valor');
+
+/* replaceTyped(css, text): select what a field holds and type text over it. */
+async function replaceTyped(css, text) {
+  await app.exec(`const i = document.querySelector(arguments[0]); i.scrollIntoView({ block: 'center' });
+    i.focus(); i.select();`, css);
+  await app.typeActive(text);
+}
+
+/* typeClosing(c): type a closing into the form as an operator does. */
+async function typeClosing({ operador, turno, credito, troco }) {
+  await app.type('#f-operador', operador + KEY.TAB);
+  await pick('f-turno', turno);
+  await app.type(creditCell(app), credito);
+  if (troco) await app.type('#sys-troco', troco);
+}
+
+/* send(): send the form's closing through the confirmation. */
+async function send() {
+  await app.click('#btn-enviar');
+  await waitFor(() => app.exec(`return document.getElementById('modal-confirm').classList.contains('open');`),
+    'the confirmation');
+  const text = await nextMessage(() => app.click('#confirm-send'));
+  assert.ok(text.startsWith('✅ Enviado com sucesso!'), text);
+}
+
+/* setPassword() / enterPassword(): give the page an administrator
+** password; pass the open prompt with it. */
+async function setPassword() {
+  assert.equal(await app.execAsync(`const done = arguments[arguments.length - 1];
+    makePasswordRecord('s3nha').then(rec => { config.admin_password = rec; done(true); }, e => done(String(e)));`), true);
+}
+async function enterPassword() {
+  await waitFor(() => exists('#pw-input'), 'the password prompt');
+  await app.type('#pw-input', 's3nha');
+  await app.click('#pw-ok-btn');
+}
+
+/* historyRow(operador): the history dialog's row of that operator (open
+** the dialog first); -> its CSS selector. */
+async function historyRow(operador) {
+  await app.click('#btn-anterior');
+  await waitFor(() => exists('#modal-consulta'), 'the history dialog');
+  const n = await app.exec(`return Array.from(document.querySelectorAll('#consulta-tbody tr'))
+    .findIndex(tr => tr.cells[1] && tr.cells[1].textContent === arguments[0]) + 1;`, operador);
+  assert.ok(n > 0, 'no history row of ' + operador);
+  return `#consulta-tbody tr:nth-child(${n})`;
+}
+
+/* saveTroco(text): type the editor's "Troco" and save the correction. */
+async function saveTroco(text) {
+  await waitFor(() => exists('#modal-edit'), 'the editor', 20000);
+  await replaceTyped('#edit-troco', text);
+  const said = await nextMessage(() => app.click('#edit-save-btn'));
+  assert.equal(said, '✅ Atualizado com sucesso!');
+}
+
+describe('the last keystroke in an identity field', () => {
+  // [what, the field, how it is left unfinished, the value, how the page goes]
+  const CASES = [
+    ['the operator, the window closed', 'f-operador', () => app.typeActive(' Clara'), 'Maria Clara', restartAsUser],
+    ['the operator, the page loaded again', 'f-operador', () => app.typeActive(' Clara'), 'Maria Clara', async () => {
+      await app.exec(`window.__before = true; location.reload();`);
+      await waitFor(() => app.exec(`return window.__before === undefined && document.readyState === 'complete' &&
+        typeof estado === 'object';`).catch(() => false), 'the page loaded again');
+    }],
+    ['the date, the window closed', 'f-data', () => app.exec(`document.getElementById('f-data').value = '2026-06-10';`),
+      'Maria', restartAsUser],
+  ];
+  for (const [what, field, leave, operador, goAway] of CASES) {
+    test(what, async () => {
+      await app.type('#f-operador', 'Maria' + KEY.TAB);
+      await waitFor(() => localRows().find(r => r.operador === 'Maria' && r.data === today()), 'the autosave of "Maria"');
+      await app.click('#f-operador');
+      await app.typeActive(KEY.END);
+      await leave();
+      await goAway();
+      const data = field === 'f-data' ? '2026-06-10' : today();
+      assert.ok(localRows().find(r => r.operador === operador && r.data === data), 'the local store holds the last keystroke');
+      assert.deepEqual(await app.exec(`return [val('f-operador'), val('f-data'), estado.operador, estado.data];`),
+        [operador, data, operador, data]);
+    });
+  }
+});
+
+describe('a correction stays corrected', () => {
+  test('from the record report, of a closing typed and sent in this form', async () => {
+    await typeClosing({ operador: 'Iris', turno: 'manhã', credito: '50', troco: '100' });
+    await send();
+    await setPassword();
+    await app.click(`${await historyRow('Iris')} td:first-child`);
+    await waitFor(() => exists('#btn-edit-consulta'), 'the record report', 20000);
+    await app.click('#btn-edit-consulta');
+    await enterPassword();
+    await saveTroco('150');
+    assert.equal(Number((await hostedRows()).find(r => r.operador === 'Iris').saldo_troco), 150);
+    assert.equal(await app.value('sys-troco'), '150,00', 'the form takes the correction');
+    await waitFor(() => localTroco('Iris') === 150, 'the local save');
+
+    await send();
+    assert.equal(Number((await hostedRows()).find(r => r.operador === 'Iris').saldo_troco), 150, 'a send keeps it');
+    await restartAsUser();
+    assert.equal(await app.value('sys-troco'), '150,00');
+    assert.equal(localTroco('Iris'), 150);
+  });
+
+  test('through a history row, across a restart', async () => {
+    await typeClosing({ operador: 'Nina', turno: 'tarde', credito: '90', troco: '100' });
+    await send();
+    await setPassword();
+    await app.click(`${await historyRow('Nina')} .hx-edit-btn`);
+    await enterPassword();
+    await saveTroco('175');
+    assert.equal(await app.value('sys-troco'), '175,00');
+    await waitFor(() => localTroco('Nina') === 175, 'the local save');
+
+    await restartAsUser();
+    assert.equal(await app.value('sys-troco'), '175,00');
+    await send();
+    assert.equal(Number((await hostedRows()).find(r => r.operador === 'Nina').saldo_troco), 175, 'a send keeps it');
+  });
+
+  test('loading a history row into the form stores it at once', async () => {
+    await peer.seed([closingRow({ data: '2026-06-01', operador: 'Outra', saldo_troco: 33 })]);
+    await setPassword();
+    await app.click(`${await historyRow('Outra')} .hx-edit-btn`);
+    await enterPassword();
+    await waitFor(() => exists('#modal-edit'), 'the editor', 20000);
+    await waitFor(() => localTroco('Outra') === 33, 'the local save');
+    assert.equal((await storedDraft()).operador, 'Outra');
+    await restartAsUser();
+    assert.deepEqual(await app.exec(`return [val('f-operador'), val('sys-troco')];`), ['Outra', '33,00']);
+  });
+});
+
+describe('work typed after a send', () => {
+  const change = async () => {
+    await replaceTyped(creditCell(app), '62');
+    await waitFor(async () => (await storedDraft())?.cartoes.credito[0]?.valor === 62, 'the autosave of 62');
+  };
+  // [what, after the send, whether the page asks]
+  const CASES = [
+    ['nothing typed', async () => {}, false],
+    ['nothing typed, across a restart', restartAsUser, false],
+    ['the credit changed', change, true],
+    ['the credit changed, across a restart', async () => { await change(); await restartAsUser(); }, true],
+  ];
+  for (const [what, after, asks] of CASES) {
+    test(`${what}: ${asks ? 'asked first; "Cancelar" keeps it' : 'replaced without a question'}`, async () => {
+      await peer.seed([closingRow({ data: '2026-06-01', operador: 'Outra' })]);
+      await typeClosing({ operador: 'Juli', turno: 'integral', credito: '61' });
+      await send();
+      await after();
+      await setPassword();
+      await app.click(`${await historyRow('Outra')} .hx-edit-btn`);
+      await enterPassword();
+      const seen = await waitFor(async () => ((await exists('#replace-modal')) ? 'asked'
+        : (await exists('#modal-edit')) ? 'opened' : null), 'the question or the editor', 20000);
+      assert.equal(seen, asks ? 'asked' : 'opened');
+      if (asks) {
+        await app.click('#replace-cancel');
+        assert.deepEqual(await app.exec(`return [val('f-operador'), estado.cartoes.credito[0].valor,
+          document.getElementById('modal-edit') === null];`), ['Juli', 62, true]);
+      } else {
+        assert.equal(await app.value('f-operador'), 'Outra');
+      }
+    });
+  }
+});
+
+describe('a difference of zero cents reads as zero', () => {
+  test('credit 0,30 against cancellations 0,10 + 0,20', async () => {
+    await app.type('#f-operador', 'Rosa' + KEY.TAB);
+    await pick('f-turno', 'tarde');
+    await app.type(creditCell(app), '0,30');
+    await app.type(app.cell('tbl-cancelamentos', 0, 'valor'), '0,1');
+    await app.click('.add-btn[data-tbl="tbl-cancelamentos"]');
+    await app.type(app.cell('tbl-cancelamentos', 1, 'valor'), '0,2');
+    assert.equal(await app.exec(`return closingSums().Cc - closingSums().C < 0;`), true, 'the residue is there');
+    assert.deepEqual(await app.exec(`const d = document.getElementById('diferenca');
+      return [d.textContent, d.className, document.getElementById('dif-badge').textContent];`),
+    ['R$ 0,00', 'dif-value zero', '✓ OK']);
+    await app.click('#btn-enviar');
+    const line = await waitFor(() => app.exec(`const l = document.querySelector('#confirm-summary .sum-diff');
+      return l && [l.textContent, getComputedStyle(l.querySelector('b')).color];`), 'the send summary');
+    assert.deepEqual(line, ['📐 Diferença: R$ 0,00', 'rgb(46, 125, 50)']);
+    await app.click('#confirm-cancel');
+
+    // The same closing as a hosted row with its amounts unrounded.
+    const hosted = { loja: 'lumeira', data: today(), operador: 'Rosa', turno: 'tarde', saldo_credito: 0.3,
+      total_cancelamentos: 0.1 + 0.2, cartoes_credito: [0.3],
+      dados: { cancelamentos: [{ numero: '1', valor: 0.1, motivo: '' }, { numero: '2', valor: 0.2, motivo: '' }] } };
+    await app.exec(`buildRelatorioModal(arguments[0]);`, hosted);
+    assert.equal(await app.exec(`return Array.from(document.querySelectorAll('#relatorio-inner .hx-rep-line'))
+      .map(l => l.firstChild.textContent + '=' + l.lastChild.textContent).find(t => t.startsWith('Diferenca='));`),
+    'Diferenca=R$ 0,00 (+)', 'record report');
+    await app.exec(`closeRelatorioModal(); openEditModal(arguments[0]);`, hosted);
+    await waitFor(async () => (await app.exec(`return document.getElementById('edit-diferenca-box').style.background;`)) !== '',
+      'the editor\'s recalculation');
+    assert.equal(await app.exec(`return document.getElementById('edit-diferenca').textContent;`), 'R$ 0,00', 'editor');
+  });
+});
