@@ -4,12 +4,12 @@
 // window's event loop (step 12).
 #include <pthread.h>
 
-#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <optional>
 #include <string>
 
+#include "main/installation.h"
 #include "main/router.h"
 #include "main/startup.h"
 #include "plugins/supabase/supabase_client.h"
@@ -64,27 +64,6 @@ somarel::shell::AppContext build_context_on_thread() {
   return std::move(*outcome.context);
 }
 
-// The host of the hosted database's base address as the page names it:
-// "host", or "host:port" when the address names a port; no scheme, user
-// information or path. Empty when the address is no http or https address
-// with a host.
-std::string server_host_of(const std::string& base_url) {
-  const size_t sep = base_url.find("://");
-  if (sep == std::string::npos) return {};
-  std::string scheme = base_url.substr(0, sep);
-  for (char& c : scheme) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  if (scheme != "http" && scheme != "https") return {};
-  std::string host = base_url.substr(sep + 3);
-  host = host.substr(0, host.find_first_of("/?#"));
-  const size_t at = host.rfind('@');
-  if (at != std::string::npos) host.erase(0, at + 1);
-  if (!host.empty() && host.back() == ':') host.pop_back();
-  if (host.empty() || host.front() == ':') return {};
-  for (char c : host)
-    if (static_cast<unsigned char>(c) <= ' ' || c == 0x7f) return {};
-  return host;
-}
-
 // `--automation` (passed only by the WebDriver) is the one argument read.
 bool automation_requested(int argc, char** argv) {
   for (int i = 1; i < argc; ++i)
@@ -107,7 +86,7 @@ int main(int argc, char** argv) {
   config.states = started->states();
   config.handler = somarel::router::answer_call;
   config.automation = automation;
-  config.server_host = server_host_of(started->sb->base_url);
+  config.server_host = somarel::startup::server_host_of(started->sb->base_url);
 
   // Step 11.
   const somarel::shell::AppContext context = build_context_on_thread();

@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "common/file_text.h"
+#include "json/json_text_members.h"
 #include "log/logger.h"
 #include "platform/data_folder.h"
 #include "plugins/app/app_state.h"
@@ -48,7 +49,7 @@ KeyPair load_api_keys(const std::filesystem::path& config_path,
   // "config.json" is ours: a link there is not followed.
   auto text = read_whole_file(config_path, FinalLink::refuse);
   if (!text) return from_installation;
-  auto keys = read_text_members(*text, kKeyEntries);
+  auto keys = json::read_text_members(*text, kKeyEntries);
   if (!keys || (*keys)[0].empty() || (*keys)[1].empty()) return from_installation;
   return KeyPair{std::move((*keys)[0]), std::move((*keys)[1]), KeySource::SettingsFile};
 }

@@ -32,7 +32,8 @@ struct KeyPair {
   KeySource source = KeySource::None;
 };
 
-// The managed states, owned for the whole run.
+// What start-up built, owned for the whole run: the data folder, the key
+// pair and the installation it came with, and the three managed states.
 struct Started {
   std::filesystem::path data_dir;
   KeyPair keys;
