@@ -1,7 +1,7 @@
-// The program's entry: start-up steps 1 to 9, then the window shell with its
-// plug-ins, the managed states and the command router (step 10), the
-// application context built on a thread of its own (step 11), and the
-// window's event loop (step 12).
+// The program's entry: start-up (logger to summary line), then the window
+// shell with its plug-ins, the managed states and the command router, the
+// application context built on a thread of its own, and the window's event
+// loop.
 #include <pthread.h>
 
 #include <cstdio>
@@ -45,7 +45,7 @@ void* build_context_thread(void* out) {
   return nullptr;
 }
 
-// Step 11: builds the context on a thread with an 8 MiB stack and waits for
+// Builds the application context on a thread with an 8 MiB stack and waits for
 // it. Ends the process when the thread cannot be made or the build fails.
 somarel::shell::AppContext build_context_on_thread() {
   ContextOutcome outcome;
@@ -79,7 +79,7 @@ int main(int argc, char** argv) {
   auto started = somarel::startup::run({});
   if (!started.ok()) die(started.error());
 
-  // Step 10: the plug-ins in order (shell open, dialogs, file access), the
+  // The shell's configuration: the plug-ins in order (shell open, dialogs, file access), the
   // managed states (DbManager, SupabaseClient, AppState) and the router.
   somarel::shell::ShellConfig config;
   config.plugins = somarel::shell::standard_plugins();
@@ -88,10 +88,10 @@ int main(int argc, char** argv) {
   config.automation = automation;
   config.server_host = somarel::startup::server_host_of(started->sb->base_url);
 
-  // Step 11.
+  // The application context, before the window is built.
   const somarel::shell::AppContext context = build_context_on_thread();
 
-  // Step 12: the window's event loop on this thread until the window closes.
+  // The window's event loop on this thread until the window closes.
   auto status = somarel::shell::run_shell(context, std::move(config));
   if (!status.ok())
     die(std::string("erro ao inicializar ") + somarel::shell::kShellName + ": " + status.error());

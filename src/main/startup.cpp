@@ -12,12 +12,13 @@
 #include "plugins/printer/printer_commands.h"
 #include "plugins/storage/db_manager.h"
 #include "plugins/supabase/supabase_client.h"
+#include "shell/shell.h"
 
 namespace somarel::startup {
 namespace {
 
 constexpr const char* kTarget = "somarel";
-constexpr const char* kShellName = "WebKitGTK";
+using shell::kShellName;
 
 // The key entries of "config.json", in the order anon, service.
 constexpr std::array<std::string_view, 2> kKeyEntries = {"SUPABASE_ANON_KEY",
