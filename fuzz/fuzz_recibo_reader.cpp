@@ -5,15 +5,15 @@
 #include <string_view>
 
 #include "fuzz_check.h"
-#include "plugins/printer/recibo_data.h"
+#include "plugins/escpos/recibo_data.h"
 
 using somarel::fuzz::check;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
                                       std::size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
-  somarel::Result<somarel::printer::ReciboData> record =
-      somarel::printer::read_recibo_data(text);
+  somarel::Result<somarel::escpos::ReciboData> record =
+      somarel::escpos::read_recibo_data(text);
   if (!record.ok()) {
     check(somarel::fuzz::positioned(record.error()), "error without position");
     return 0;

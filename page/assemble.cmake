@@ -1,5 +1,5 @@
 # Joins the page's parts into the one document the program serves: the
-# parts listed in page/src/parts.txt, each taken byte for byte, the style
+# parts listed in page/src/source-files.txt, each taken byte for byte, the style
 # parts put inside the document's style element and the script parts inside
 # its script element, in the listed order.
 #   cmake -DSOURCE=<page/src> -DOUTPUT=<index.html> -P page/assemble.cmake
@@ -7,7 +7,7 @@ if(NOT DEFINED SOURCE OR NOT DEFINED OUTPUT)
   message(FATAL_ERROR "usage: cmake -DSOURCE=<page/src> -DOUTPUT=<index.html> -P assemble.cmake")
 endif()
 
-file(STRINGS ${SOURCE}/parts.txt parts REGEX "^[^#]")
+file(STRINGS ${SOURCE}/source-files.txt parts REGEX "^[^#]")
 set(document "")
 set(style "")
 set(script "")

@@ -14,8 +14,8 @@
 
 namespace {
 
-using somarel::printer::ReciboData;
-using somarel::printer::ReciboLinha;
+using somarel::escpos::ReciboData;
+using somarel::escpos::ReciboLinha;
 
 constexpr int kLinesPerList = 30;
 

@@ -32,6 +32,7 @@
 #include "plugins/storage/db_manager.h"
 #include "plugins/storage/save_closing.h"
 #include "plugins/storage/save_stamps.h"
+#include "plugins/storage/storage_commands.h"
 
 namespace {
 

@@ -35,7 +35,7 @@ std::string temporary_name(const std::string& name) {
 
 // The replace of replace_file_atomically inside the open folder `dir`.
 Status replace_in_folder(int dir, const std::string& name, const std::string& text) {
-  // A rewrite in place used to keep the file's permission bits; so does this.
+  // A former regular file's permission bits carry over to the new file.
   struct stat former;
   const bool keep_mode =
       ::fstatat(dir, name.c_str(), &former, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(former.st_mode);

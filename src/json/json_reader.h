@@ -5,9 +5,9 @@
 // "{message} at line L column C": lines count from 1, columns in bytes from
 // 1 within the line. A position names the last byte consumed (column 0 when
 // nothing of the line is consumed yet); a "peek" position names the next
-// byte. The messages and where they point follow the wording that the page
-// and the tests already know ("EOF while parsing a value", "trailing
-// characters", "invalid type: integer `5`, expected a string", ...).
+// byte. The messages are part of the answers the page receives ("EOF while
+// parsing a value", "trailing characters", "invalid type: integer `5`,
+// expected a string", ...): their wording and positions are fixed.
 //
 // Typical use: a record reader calls begin_object / next_key / begin_value /
 // the typed reads / end_object, then finish(). Records with named fields are

@@ -1,39 +1,13 @@
 #include "main/installation.h"
 
 #include <array>
+#include <cctype>
+#include <string_view>
 
 #include "common/file_text.h"
-#include "common/utf8.h"
-#include "json/json_reader.h"
+#include "json/json_text_members.h"
 
 namespace somarel::startup {
-
-std::optional<std::vector<std::string>> read_text_members(std::string_view text,
-                                                          std::span<const std::string_view> names) {
-  if (!is_valid_utf8(text)) return std::nullopt;
-  json::Reader reader(text);
-  if (!reader.begin_object("a map").ok()) return std::nullopt;
-  std::vector<std::string> values(names.size());
-  json::Cursor cursor;
-  for (;;) {
-    auto key = reader.next_key(cursor);
-    if (!key.ok()) return std::nullopt;
-    if (!*key) break;
-    if (!reader.begin_value().ok()) return std::nullopt;
-    size_t i = 0;
-    while (i < names.size() && names[i] != **key) ++i;
-    if (i < names.size() && reader.peek_kind() == json::Kind::string) {
-      auto value = reader.read_string();
-      if (!value.ok()) return std::nullopt;
-      values[i] = std::move(*value);
-      continue;
-    }
-    if (i < names.size()) values[i].clear();
-    if (!reader.skip_value().ok()) return std::nullopt;
-  }
-  if (!reader.end_object().ok() || !reader.finish().ok()) return std::nullopt;
-  return values;
-}
 
 Installation load_installation(const std::filesystem::path& file) {
   Installation installation;
@@ -44,7 +18,7 @@ Installation load_installation(const std::filesystem::path& file) {
   // mark first; that mark is no reason to lose the hosted database.
   std::string_view body = *text;
   if (body.starts_with("\xEF\xBB\xBF")) body.remove_prefix(3);
-  auto members = read_text_members(body, kNames);
+  auto members = json::read_text_members(body, kNames);
   if (!members) return installation;
   installation.base_url = std::move((*members)[0]);
   while (!installation.base_url.empty() && installation.base_url.back() == '/') {
@@ -53,6 +27,23 @@ Installation load_installation(const std::filesystem::path& file) {
   installation.anon_key = std::move((*members)[1]);
   installation.service_key = std::move((*members)[2]);
   return installation;
+}
+
+std::string server_host_of(const std::string& base_url) {
+  const size_t sep = base_url.find("://");
+  if (sep == std::string::npos) return {};
+  std::string scheme = base_url.substr(0, sep);
+  for (char& c : scheme) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (scheme != "http" && scheme != "https") return {};
+  std::string host = base_url.substr(sep + 3);
+  host = host.substr(0, host.find_first_of("/?#"));
+  const size_t at = host.rfind('@');
+  if (at != std::string::npos) host.erase(0, at + 1);
+  if (!host.empty() && host.back() == ':') host.pop_back();
+  if (host.empty() || host.front() == ':') return {};
+  for (char c : host)
+    if (static_cast<unsigned char>(c) <= ' ' || c == 0x7f) return {};
+  return host;
 }
 
 std::filesystem::path default_installation_file() {

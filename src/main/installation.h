@@ -1,15 +1,13 @@
 // The installation's own settings: the hosted database's base address and
 // its default key pair, read from "installation.json" beside the executable
-// ({"base_url": …, "anon_key": …, "service_key": …}). No host or key stands
-// in the program's source.
+// ({"base_url": …, "anon_key": …, "service_key": …}), and the host the page
+// names from that address. The program holds no key of its own; only the
+// page's send messages fall back on a host of their own when this file gives
+// no address.
 #pragma once
 
 #include <filesystem>
-#include <optional>
-#include <span>
 #include <string>
-#include <string_view>
-#include <vector>
 
 namespace somarel::startup {
 
@@ -30,11 +28,10 @@ Installation load_installation(const std::filesystem::path& file);
 // "installation.json" in the folder of the running executable.
 std::filesystem::path default_installation_file();
 
-// The members `names` of a settings text that must be one JSON object in
-// UTF-8, read by the program's strict reader (only blanks around it): one
-// text per name, empty where the member is missing or not a text (a repeated
-// name counts by its last occurrence). Nothing when the text is not that.
-std::optional<std::vector<std::string>> read_text_members(std::string_view text,
-                                                          std::span<const std::string_view> names);
+// The host of the hosted database's base address as the page names it:
+// "host", or "host:port" when the address names a port; no scheme, user
+// information or path. Empty when the address is no http or https address
+// with a host.
+std::string server_host_of(const std::string& base_url);
 
 }  // namespace somarel::startup

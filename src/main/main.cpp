@@ -1,15 +1,15 @@
-// The program's entry: start-up steps 1 to 9, then the window shell with its
-// plug-ins, the managed states and the command router (step 10), the
-// application context built on a thread of its own (step 11), and the
-// window's event loop (step 12).
+// The program's entry: start-up (logger to summary line), then the window
+// shell with its plug-ins, the managed states and the command router, the
+// application context built on a thread of its own, and the window's event
+// loop.
 #include <pthread.h>
 
-#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <optional>
 #include <string>
 
+#include "main/installation.h"
 #include "main/router.h"
 #include "main/startup.h"
 #include "plugins/supabase/supabase_client.h"
@@ -45,7 +45,7 @@ void* build_context_thread(void* out) {
   return nullptr;
 }
 
-// Step 11: builds the context on a thread with an 8 MiB stack and waits for
+// Builds the application context on a thread with an 8 MiB stack and waits for
 // it. Ends the process when the thread cannot be made or the build fails.
 somarel::shell::AppContext build_context_on_thread() {
   ContextOutcome outcome;
@@ -64,27 +64,6 @@ somarel::shell::AppContext build_context_on_thread() {
   return std::move(*outcome.context);
 }
 
-// The host of the hosted database's base address as the page names it:
-// "host", or "host:port" when the address names a port; no scheme, user
-// information or path. Empty when the address is no http or https address
-// with a host.
-std::string server_host_of(const std::string& base_url) {
-  const size_t sep = base_url.find("://");
-  if (sep == std::string::npos) return {};
-  std::string scheme = base_url.substr(0, sep);
-  for (char& c : scheme) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  if (scheme != "http" && scheme != "https") return {};
-  std::string host = base_url.substr(sep + 3);
-  host = host.substr(0, host.find_first_of("/?#"));
-  const size_t at = host.rfind('@');
-  if (at != std::string::npos) host.erase(0, at + 1);
-  if (!host.empty() && host.back() == ':') host.pop_back();
-  if (host.empty() || host.front() == ':') return {};
-  for (char c : host)
-    if (static_cast<unsigned char>(c) <= ' ' || c == 0x7f) return {};
-  return host;
-}
-
 // `--automation` (passed only by the WebDriver) is the one argument read.
 bool automation_requested(int argc, char** argv) {
   for (int i = 1; i < argc; ++i)
@@ -100,19 +79,19 @@ int main(int argc, char** argv) {
   auto started = somarel::startup::run({});
   if (!started.ok()) die(started.error());
 
-  // Step 10: the plug-ins in order (shell open, dialogs, file access), the
+  // The shell's configuration: the plug-ins in order (shell open, dialogs, file access), the
   // managed states (DbManager, SupabaseClient, AppState) and the router.
   somarel::shell::ShellConfig config;
   config.plugins = somarel::shell::standard_plugins();
   config.states = started->states();
   config.handler = somarel::router::answer_call;
   config.automation = automation;
-  config.server_host = server_host_of(started->sb->base_url);
+  config.server_host = somarel::startup::server_host_of(started->sb->base_url);
 
-  // Step 11.
+  // The application context, before the window is built.
   const somarel::shell::AppContext context = build_context_on_thread();
 
-  // Step 12: the window's event loop on this thread until the window closes.
+  // The window's event loop on this thread until the window closes.
   auto status = somarel::shell::run_shell(context, std::move(config));
   if (!status.ok())
     die(std::string("erro ao inicializar ") + somarel::shell::kShellName + ": " + status.error());

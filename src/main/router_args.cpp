@@ -7,7 +7,7 @@
 namespace somarel::router {
 namespace {
 
-// Steps 1 to 3 of reading an argument: the value under the key (null when
+// The lookup every argument read begins with: the value under the key (null when
 // the key is missing), or the cause why the payload cannot give one.
 struct Lookup {
   const json::Value* value = nullptr;

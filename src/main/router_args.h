@@ -31,6 +31,27 @@ Result<int64_t> arg_optional_integer(const Payload& payload,
 Result<const json::Value*> arg_any(const Payload& payload, std::string_view command,
                                    std::string_view key);
 
+// One call's arguments, bound to the command they are read for: the
+// overloads below read them with that command's name in every error text.
+struct Args {
+  const Payload& payload;
+  std::string_view command;
+};
+
+inline Result<std::string> arg_text(const Args& args, std::string_view key) {
+  return arg_text(args.payload, args.command, key);
+}
+inline Result<int64_t> arg_integer(const Args& args, std::string_view key) {
+  return arg_integer(args.payload, args.command, key);
+}
+inline Result<int64_t> arg_optional_integer(const Args& args, std::string_view key,
+                                            int64_t fallback) {
+  return arg_optional_integer(args.payload, args.command, key, fallback);
+}
+inline Result<const json::Value*> arg_any(const Args& args, std::string_view key) {
+  return arg_any(args.payload, args.command, key);
+}
+
 // The whole "invalid args …" text for a cause.
 std::string invalid_args_text(std::string_view key, std::string_view command,
                               std::string_view cause);

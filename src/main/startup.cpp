@@ -5,18 +5,20 @@
 #include <system_error>
 
 #include "common/file_text.h"
+#include "json/json_text_members.h"
 #include "log/logger.h"
 #include "platform/data_folder.h"
 #include "plugins/app/app_state.h"
 #include "plugins/printer/printer_commands.h"
 #include "plugins/storage/db_manager.h"
 #include "plugins/supabase/supabase_client.h"
+#include "shell/shell.h"
 
 namespace somarel::startup {
 namespace {
 
 constexpr const char* kTarget = "somarel";
-constexpr const char* kShellName = "WebKitGTK";
+using shell::kShellName;
 
 // The key entries of "config.json", in the order anon, service.
 constexpr std::array<std::string_view, 2> kKeyEntries = {"SUPABASE_ANON_KEY",
@@ -48,7 +50,7 @@ KeyPair load_api_keys(const std::filesystem::path& config_path,
   // "config.json" is ours: a link there is not followed.
   auto text = read_whole_file(config_path, FinalLink::refuse);
   if (!text) return from_installation;
-  auto keys = read_text_members(*text, kKeyEntries);
+  auto keys = json::read_text_members(*text, kKeyEntries);
   if (!keys || (*keys)[0].empty() || (*keys)[1].empty()) return from_installation;
   return KeyPair{std::move((*keys)[0]), std::move((*keys)[1]), KeySource::SettingsFile};
 }

@@ -1,6 +1,6 @@
-// Start-up, steps 1 to 9: logger, banner, data folder, key pair, local
-// store, hosted-database client, printer module, settings record, summary
-// line. The window shell (steps 10 to 12) takes the states from here.
+// Start-up before the window, in this order: logger, banner, data folder,
+// key pair, local store, hosted-database client, printer module, settings
+// record, summary line. The window shell takes the states from here.
 #pragma once
 
 #include <filesystem>
@@ -32,7 +32,8 @@ struct KeyPair {
   KeySource source = KeySource::None;
 };
 
-// The managed states, owned for the whole run.
+// What start-up built, owned for the whole run: the data folder, the key
+// pair and the installation it came with, and the three managed states.
 struct Started {
   std::filesystem::path data_dir;
   KeyPair keys;
@@ -44,14 +45,14 @@ struct Started {
   router::ManagedStates states() const { return {db.get(), sb.get(), app.get()}; }
 };
 
-// Runs steps 1 to 9. Only the fatal steps (data folder, local store, HTTP
-// client) fail, with "message: cause", which the caller writes to standard
-// error before it exits with kFatalExitStatus.
+// Runs start-up in that order. Only the fatal steps (data folder, local
+// store, HTTP client) fail, with "message: cause", which the caller writes
+// to standard error before it exits with kFatalExitStatus.
 Result<Started> run(const Options& options);
 
-// Step 4: the key pair from "config.json" when it is a regular file (not a
-// link) holding one JSON object with both entries as non-empty texts, else
-// the installation's pair.
+// The key pair: from "config.json" when it is a regular file (not a link)
+// holding one JSON object with both entries as non-empty texts, else the
+// installation's pair.
 KeyPair load_api_keys(const std::filesystem::path& config_path,
                       const Installation& installation);
 

@@ -16,7 +16,7 @@
 
 namespace somarel::shell {
 
-// The shell's name, as start-up's messages give it.
+// The shell's name, as start-up's banner and fatal messages give it.
 inline constexpr const char* kShellName = "WebKitGTK";
 
 struct ShellConfig {

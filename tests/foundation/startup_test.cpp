@@ -1,5 +1,5 @@
-// Start-up as a user meets it: the real start-up of the test driver (the same
-// steps 1 to 9 as the program) with HOME pointed at a temporary folder.
+// Start-up as a user meets it: the test driver's start-up, the program's
+// own, with HOME pointed at a temporary folder.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>

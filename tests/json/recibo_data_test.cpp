@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "plugins/printer/recibo_data.h"
+#include "plugins/escpos/recibo_data.h"
 
-namespace somarel::printer {
+namespace somarel::escpos {
 namespace {
 
 // The twelve keys a receipt must carry, with plain values.
@@ -236,4 +236,4 @@ TEST(JsonReciboData, IntegersAndNumbers) {
 }
 
 }  // namespace
-}  // namespace somarel::printer
+}  // namespace somarel::escpos

@@ -1,5 +1,5 @@
 // Runs the page's own script files (page/src/script, in the order of
-// page/src/parts.txt, as one script like the document's) in a node:vm
+// page/src/source-files.txt, as one script like the document's) in a node:vm
 // context, for the unit tests of what needs no window. Left out is the file
 // that wires the document's buttons and starts the page at load; what the
 // others touch of the document is a plain record per element id (value,
@@ -15,7 +15,7 @@ const WIRING = ['script/18-start.js'];
 
 /* scriptParts(): the page's script files in document order, less WIRING. */
 function scriptParts() {
-  const parts = fs.readFileSync(path.join(PAGE_SRC, 'parts.txt'), 'utf8').split('\n')
+  const parts = fs.readFileSync(path.join(PAGE_SRC, 'source-files.txt'), 'utf8').split('\n')
     .filter(line => line !== '' && !line.startsWith('#'));
   for (const name of WIRING) if (!parts.includes(name)) throw new Error('no page part ' + name);
   return parts.filter(name => name.endsWith('.js') && !WIRING.includes(name));

@@ -17,9 +17,9 @@
 
 #include "platform/printer_device.h"
 #include "plugins/escpos/receipt.h"
+#include "plugins/escpos/recibo_data.h"
 #include "plugins/printer/printer_commands.h"
 #include "plugins/printer/printer_state.h"
-#include "plugins/printer/recibo_data.h"
 #include "plugins/printer/test_page.h"
 #include "printer_test_support.h"
 
@@ -27,6 +27,8 @@ namespace somarel::printer {
 namespace {
 
 namespace fs = std::filesystem;
+using escpos::ReciboData;
+using escpos::read_recibo_data;
 using printer_test::count_of;
 using printer_test::RawPty;
 using printer_test::read_available;

@@ -14,8 +14,8 @@ namespace somarel::escpos {
 namespace {
 
 using namespace std::literals;
-using printer::ReciboData;
-using printer::ReciboLinha;
+using escpos::ReciboData;
+using escpos::ReciboLinha;
 
 const std::string kLeft = "\x1b\x61\x00"s;
 const std::string kCentre = "\x1b\x61\x01"s;

@@ -7,6 +7,7 @@
 
 #include "plugins/storage/read_closings.h"
 #include "plugins/storage/save_closing.h"
+#include "plugins/storage/storage_commands.h"
 #include "plugins/storage/sync_status.h"
 #include "store_fixture.h"
 

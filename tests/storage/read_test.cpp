@@ -4,6 +4,7 @@
 
 #include "plugins/storage/read_closings.h"
 #include "plugins/storage/save_closing.h"
+#include "plugins/storage/storage_commands.h"
 #include "store_fixture.h"
 
 namespace somarel::storage {

@@ -6,6 +6,7 @@
 
 #include "plugins/storage/save_closing.h"
 #include "plugins/storage/save_stamps.h"
+#include "plugins/storage/storage_commands.h"
 #include "store_fixture.h"
 
 namespace somarel::storage {

@@ -3,6 +3,7 @@
 #include "common/file_text.h"
 #include "common/utf8.h"
 #include "log/logger.h"
+#include "plugins/app/app_commands.h"
 
 namespace somarel::app {
 namespace {

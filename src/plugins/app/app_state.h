@@ -1,4 +1,4 @@
-// The settings state of the run and the settings commands.
+// The settings state of the run: the record, its file and its lock.
 #pragma once
 
 #include <filesystem>
@@ -37,11 +37,5 @@ std::string app_config_json(const AppConfig& config);
 // step (a failed save leaves the former file as it was); on success logs
 // "Config salvo em {}". The error is the system's file-error text.
 Status write_app_config(AppState& state);
-
-// The five settings commands.
-Result<std::string> get_loja(AppState& state);
-Status set_loja(AppState& state, const std::string& loja);
-Result<AppConfig> get_config(AppState& state);
-Status set_config(AppState& state, const AppConfig& config);
 
 }  // namespace somarel::app

@@ -9,8 +9,6 @@
 namespace somarel::escpos {
 namespace {
 
-using printer::ReciboData;
-using printer::ReciboLinha;
 using Lines = std::vector<ReciboLinha>;
 
 double value_or_zero(const std::optional<double>& value) { return value ? *value : 0.0; }

@@ -2,11 +2,11 @@
 
 #include "log/logger.h"
 #include "plugins/escpos/receipt.h"
+#include "plugins/escpos/recibo_data.h"
 #include "plugins/printer/printer_detect.h"
 #include "plugins/printer/printer_log_text.h"
 #include "plugins/printer/printer_send.h"
 #include "plugins/printer/printer_state.h"
-#include "plugins/printer/recibo_data.h"
 #include "plugins/printer/test_page.h"
 
 namespace somarel::printer {
@@ -22,7 +22,7 @@ void init_printer() {
 
 Result<std::size_t> imprimir_recibo(const std::string& data) {
   write_to_stderr(recibo_json_debug_line(data));
-  Result<ReciboData> record = read_recibo_data(data);
+  Result<escpos::ReciboData> record = escpos::read_recibo_data(data);
   if (!record.ok()) return fail("Erro ao analisar dados: " + record.error());
   write_to_stderr(diferenca_debug_line(record->diferenca));
   escpos::Bytes receipt = escpos::build_receipt(*record);

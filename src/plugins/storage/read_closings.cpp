@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "json/json_writer.h"
+#include "plugins/storage/storage_commands.h"
 #include "plugins/storage/storage_error.h"
 
 namespace somarel::storage {

@@ -90,14 +90,4 @@ std::string write_closing_view(const ClosingView& view);
 std::string write_optional_closing_view(const std::optional<ClosingView>& view);
 std::string write_closing_summaries(const std::vector<ClosingSummary>& items);
 
-// The commands. `limite` goes to the database unchanged (negative: no
-// limit). Lookups answer nothing when no row matches. Errors: "Lock
-// error", "SQLite error: …".
-Result<std::vector<ClosingSummary>> listar_fechamentos(DbManager& db, std::string_view loja,
-                                                       int64_t limite);
-Result<std::optional<ClosingView>> buscar_fechamento_por_id(DbManager& db, int64_t id);
-Result<std::optional<ClosingView>> carregar_rascunho(DbManager& db, std::string_view loja,
-                                                     std::string_view data);
-Result<int64_t> pendentes_sync(DbManager& db);
-
 }  // namespace somarel::storage

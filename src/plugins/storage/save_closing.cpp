@@ -5,6 +5,7 @@
 
 #include "plugins/storage/save_stamps.h"
 #include "plugins/storage/sqlite_statement.h"
+#include "plugins/storage/storage_commands.h"
 #include "plugins/storage/storage_error.h"
 
 namespace somarel::storage {

@@ -38,12 +38,4 @@ extern const char* const kUpsertSql;
 // The lookup of the saved row's id by uuid (?1).
 extern const char* const kIdByUuidSql;
 
-// The command salvar_fechamento: builds the record, then under the store's
-// lock chooses the uuid (the record's, or a new one), stamps the update
-// time, upserts and looks the row's id up by uuid. Errors: "Lock error",
-// "SQLite error: …" (a uuid kept by another row, "database is locked",
-// "Query returned no rows" when a later stored row was kept), "JSON error:
-// …".
-Result<SaveResult> salvar_fechamento(DbManager& db, const json::Value& estado);
-
 }  // namespace somarel::storage

@@ -1,4 +1,4 @@
-// The store's failures and the texts its commands answer with.
+// The texts the store's commands answer with when they fail.
 #pragma once
 
 #include <string>
@@ -8,25 +8,18 @@
 
 namespace somarel::storage {
 
-enum class StorageErrorKind { Sqlite, Lock, Json };
-
-// One failed store operation: its kind and, for Sqlite and Json, the
-// message of the layer that failed.
-struct StorageError {
-  StorageErrorKind kind = StorageErrorKind::Sqlite;
-  std::string message;
-};
-
-// "SQLite error: {message}", "Lock error" or "JSON error: {message}".
-std::string storage_error_text(const StorageError& error);
-
-// The error values of the store's commands, already in their answered form.
+// "SQLite error: {message}": the database layer failed with `message`.
 inline Error sqlite_error(std::string_view message) {
-  return fail(storage_error_text({StorageErrorKind::Sqlite, std::string(message)}));
+  return fail("SQLite error: " + std::string(message));
 }
-inline Error lock_error() { return fail(storage_error_text({StorageErrorKind::Lock, {}})); }
+
+// "Lock error": the store's lock could not be taken, or a holder that
+// failed left its failure mark.
+inline Error lock_error() { return fail("Lock error"); }
+
+// "JSON error: {message}": a record's lists could not be written as JSON.
 inline Error json_error(std::string_view message) {
-  return fail(storage_error_text({StorageErrorKind::Json, std::string(message)}));
+  return fail("JSON error: " + std::string(message));
 }
 
 // Database-layer messages that are not SQLite's own.

@@ -10,7 +10,7 @@
 
 #include "common/result.h"
 
-namespace somarel::printer {
+namespace somarel::escpos {
 
 // One line of the six receipt lists; every field optional.
 struct ReciboLinha {
@@ -62,4 +62,4 @@ struct ReciboData {
 // " at line L column C".
 Result<ReciboData> read_recibo_data(std::string_view text);
 
-}  // namespace somarel::printer
+}  // namespace somarel::escpos

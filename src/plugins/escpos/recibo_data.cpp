@@ -1,12 +1,12 @@
 // The receipt record's strict reader.
-#include "plugins/printer/recibo_data.h"
+#include "plugins/escpos/recibo_data.h"
 
 #include <array>
 
 #include "json/json_reader.h"
 #include "json/json_record.h"
 
-namespace somarel::printer {
+namespace somarel::escpos {
 
 namespace {
 
@@ -83,4 +83,4 @@ Result<ReciboData> read_recibo_data(std::string_view text) {
   return json::read_whole<ReciboData>(text, read_record_at);
 }
 
-}  // namespace somarel::printer
+}  // namespace somarel::escpos
