@@ -4,7 +4,7 @@
 // sb_salvar_fechamento and sb_listar_recentes (50 rows) against the peer,
 // each beside the same request (address, headers, body bytes) sent on a bare
 // libcurl handle in the same process; like the client, the bare handle opens
-// a fresh connection for every write and reuses its connection for reads.
+// a fresh connection for every request and closes it after the answer.
 // Prints the ratio of the medians (command / bare); the goal is at most 1.2.
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
@@ -49,8 +49,8 @@ size_t keep(char* data, size_t size, size_t count, void* out) {
   return size * count;
 }
 
-// The request on the bare handle: the frame's headers, the body if any (a
-// write, so on a fresh connection).
+// The request on the bare handle, on a connection of its own: the frame's
+// headers, the body if any.
 long bare_request(const std::string& url, bool service, const char* prefer, const std::string* body,
                   std::string& answer) {
   curl_slist* headers = nullptr;
@@ -65,8 +65,9 @@ long bare_request(const std::string& url, bool service, const char* prefer, cons
   curl_easy_setopt(g_bare, CURLOPT_TIMEOUT, 15L);
   curl_easy_setopt(g_bare, CURLOPT_WRITEFUNCTION, keep);
   curl_easy_setopt(g_bare, CURLOPT_WRITEDATA, &answer);
+  curl_easy_setopt(g_bare, CURLOPT_FRESH_CONNECT, 1L);
+  curl_easy_setopt(g_bare, CURLOPT_FORBID_REUSE, 1L);
   if (body != nullptr) {
-    curl_easy_setopt(g_bare, CURLOPT_FRESH_CONNECT, 1L);
     curl_easy_setopt(g_bare, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body->size()));
     curl_easy_setopt(g_bare, CURLOPT_POSTFIELDS, body->data());
   }

@@ -1,5 +1,5 @@
 // The frame's transport against the peer: keys, refused credentials,
-// broken, cut and stalled answers, the probe, connection reuse.
+// broken, cut and stalled answers, the probe, a connection per request.
 #include <chrono>
 #include <functional>
 
@@ -77,7 +77,6 @@ TEST_F(SupabaseTransport, KeyWithALineBreakSendsNothing) {
 }
 
 TEST_F(SupabaseTransport, ClosedConnectionAndNoServerAreTransportErrors) {
-  // The client's first request, so on a connection of its own.
   next_answer(kClose);
   auto closed = sb_buscar_por_id(*sb, 3);
   ASSERT_FALSE(closed.ok());
@@ -110,18 +109,22 @@ TEST_F(SupabaseTransport, OnlineProbe) {
   EXPECT_FALSE(sb_online(*client_with(peer().anon_key, peer().service_key)));
 }
 
-// Reads share the kept connection; every write opens one of its own.
-TEST_F(SupabaseTransport, ReadsReuseTheConnectionWritesOpenTheirOwn) {
+// Every request, read, probe or write, comes on a connection of its own.
+TEST_F(SupabaseTransport, EveryRequestOnAConnectionOfItsOwn) {
   ASSERT_TRUE(sb_listar_recentes(*sb, "lumeira", 30).ok());
   ASSERT_TRUE(sb_buscar_por_id(*sb, 1).ok());
+  ASSERT_TRUE(sb_online(*sb));
+  ASSERT_TRUE(sb_carregar_rascunho(*sb, "lumeira", "2026-06-01").ok());
   ASSERT_TRUE(sb_salvar_listas(*sb, "lumeira", nullptr).ok());
   ASSERT_TRUE(sb_salvar_listas(*sb, "lumeira", nullptr).ok());
+  ASSERT_TRUE(sb_buscar_por_id_fechamento(*sb, "x").ok());
   json::Value r = requests();
-  ASSERT_EQ(r.size(), 4u);
-  EXPECT_EQ(r[0]["remote_port"], r[1]["remote_port"]);
-  EXPECT_NE(r[2]["remote_port"], r[0]["remote_port"]);
-  EXPECT_NE(r[3]["remote_port"], r[0]["remote_port"]);
-  EXPECT_NE(r[3]["remote_port"], r[2]["remote_port"]);
+  ASSERT_EQ(r.size(), 7u);
+  for (size_t i = 0; i < r.size(); ++i) {
+    for (size_t j = 0; j < i; ++j) {
+      EXPECT_NE(r[i]["remote_port"], r[j]["remote_port"]) << r[i]["url"] << " and " << r[j]["url"];
+    }
+  }
 }
 
 // A kept connection that the server closes without answering would make
@@ -129,7 +132,7 @@ TEST_F(SupabaseTransport, ReadsReuseTheConnectionWritesOpenTheirOwn) {
 // server once, so the command fails instead.
 TEST_F(SupabaseTransport, WriteWhoseConnectionIsClosedGoesOutOnce) {
   for (const CommandCase& c : {kSendClosing, kSaveLists, kCorrect}) {
-    ASSERT_TRUE(sb_listar_recentes(*sb, "lumeira", 30).ok()) << c.name;  // a kept connection
+    ASSERT_TRUE(sb_listar_recentes(*sb, "lumeira", 30).ok()) << c.name;  // an earlier request
     peer_control(peer(), "POST", "/__peer/reset-requests");
     next_answer(kClose);
     EXPECT_EQ(c.run(*sb), no_answer(c.path)) << c.name;

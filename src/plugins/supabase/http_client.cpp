@@ -113,8 +113,8 @@ Result<HttpAnswer> http_send(HttpClient& client, const HttpRequest& request) {
   CURL* h = client.handle;
   const std::string no_answer = "error sending request for url (" + request.url + ")";
 
-  // A reset drops the previous request's options but keeps the connection
-  // cache, so the next request to the same host reuses the connection.
+  // A reset drops the previous request's options (the connection cache is
+  // kept, but no request below takes a connection from it).
   curl_easy_reset(h);
   curl_slist* headers = header_list(request.headers);
   if (headers == nullptr) return fail(no_answer);
@@ -132,13 +132,17 @@ Result<HttpAnswer> http_send(HttpClient& client, const HttpRequest& request) {
   curl_easy_setopt(h, CURLOPT_HEADERDATA, &progress);
   // A proxy's own answer to CONNECT is not the server's header block.
   curl_easy_setopt(h, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
+  // A new connection for this request alone, so no byte another request
+  // left behind can be read as this one's answer, and none of this one's is
+  // left for the next.
+  curl_easy_setopt(h, CURLOPT_FRESH_CONNECT, 1L);
+  curl_easy_setopt(h, CURLOPT_FORBID_REUSE, 1L);
   switch (request.method) {
     case Method::Get:
       curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
       break;
     case Method::Post:
     case Method::Patch:
-      curl_easy_setopt(h, CURLOPT_FRESH_CONNECT, 1L);
       curl_easy_setopt(h, CURLOPT_POST, 1L);
       curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE,
                        static_cast<curl_off_t>(request.body.size()));

@@ -1,8 +1,11 @@
 // The one blocking HTTP client of the run: a libcurl easy handle reused for
-// every request. Reads reuse a kept connection; a write always goes out on a
-// fresh one, since libcurl sends a request again by itself when a kept
-// connection turns out dead before any answer, and a write must reach the
-// server at most once.
+// every request. Every request goes out on a connection of its own, closed
+// once its answer is in: a kept connection can hold bytes the server left on
+// it (an answer sent twice, a body longer than its Content-Length, a 408
+// sent while idle), which libcurl would take as the next request's answer;
+// and libcurl sends a request again by itself when a kept connection turns
+// out dead before any answer, while a write must reach the server at most
+// once.
 #pragma once
 
 #include <memory>
