@@ -53,10 +53,11 @@ std::string debug_quoted(std::string_view text) {
   std::string out = "\"";
   std::size_t i = 0;
   while (i < text.size()) {
-    char32_t cp;
-    std::size_t len = decode_utf8(text, i, cp);
+    const Utf8Step step = decode_utf8_at(text, i);
+    const char32_t cp = step.cp;
+    const std::size_t len = step.length;
     char buf[16];
-    if (len == 0) {
+    if (!step.ok()) {
       std::snprintf(buf, sizeof buf, "\\x%02x",
                     static_cast<unsigned char>(text[i]));
       out += buf;

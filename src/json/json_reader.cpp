@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <vector>
 
 #include "common/utf8.h"
 #include "json/json_found.h"
@@ -126,9 +127,13 @@ Status Reader::parse_ident(std::string_view rest) {
 
 // The number after its sign (already consumed when negative). Integers
 // that fit 64 bits stay integers; -0 and anything longer become doubles.
-Result<Number> Reader::parse_number_after_sign(bool positive) {
+// Skipping answers zero for every well-formed number and calls a number
+// cut short by the end "invalid number".
+Result<Number> Reader::parse_number_after_sign(bool positive, Scan scan) {
+  const char* const cut_short =
+      scan == Scan::read ? "EOF while parsing a value" : "invalid number";
   const std::size_t digits_start = index_;
-  if (index_ >= text_.size()) return error("EOF while parsing a value");
+  if (index_ >= text_.size()) return error(cut_short);
   const char first = text_[index_++];
   if (first == '0') {
     if (index_ < text_.size() && is_digit(text_[index_])) {
@@ -146,8 +151,7 @@ Result<Number> Reader::parse_number_after_sign(bool positive) {
     const std::size_t frac_start = index_;
     while (index_ < text_.size() && is_digit(text_[index_])) ++index_;
     if (index_ == frac_start) {
-      return peek_error(index_ < text_.size() ? "invalid number"
-                                              : "EOF while parsing a value");
+      return peek_error(index_ < text_.size() ? "invalid number" : cut_short);
     }
     is_float = true;
   }
@@ -170,14 +174,16 @@ Result<Number> Reader::parse_number_after_sign(bool positive) {
       positive_exp = text_[index_] == '+';
       ++index_;
     }
-    if (index_ >= text_.size()) return error("EOF while parsing a value");
+    if (index_ >= text_.size()) return error(cut_short);
     if (!is_digit(text_[index_++])) return error("invalid number");
     exponent = text_[index_ - 1] - '0';
     while (index_ < text_.size() && is_digit(text_[index_])) {
       ++index_;
       exponent = exponent * 10 + (text_[index_ - 1] - '0');
       if (exponent > std::numeric_limits<int32_t>::max()) {
-        if (!mantissa_zero && positive_exp) return error("number out of range");
+        if (scan == Scan::read && !mantissa_zero && positive_exp) {
+          return error("number out of range");
+        }
         while (index_ < text_.size() && is_digit(text_[index_])) ++index_;
         Number zero;
         zero.type = Number::Type::floating;
@@ -188,6 +194,7 @@ Result<Number> Reader::parse_number_after_sign(bool positive) {
     if (!positive_exp) exponent = -exponent;
   }
   Number n;
+  if (scan == Scan::skip) return n;
   if (!is_float) {
     std::uint64_t value = 0;
     auto res = std::from_chars(text_.data() + digits_start,
@@ -223,7 +230,10 @@ Result<Number> Reader::parse_number_after_sign(bool positive) {
   return n;
 }
 
-Status Reader::parse_string_body(std::string& out) {
+// The text up to the closing quote, escapes decoded. Skipping keeps
+// nothing and checks form only: an escape's hex digits, not the code point
+// they name, and not whether the bytes are UTF-8.
+Status Reader::parse_string_body(std::string* out) {
   for (;;) {
     std::size_t run = index_;
     while (index_ < text_.size()) {
@@ -231,11 +241,11 @@ Status Reader::parse_string_body(std::string& out) {
       if (c == '"' || c == '\\' || c < 0x20) break;
       ++index_;
     }
-    out.append(text_.substr(run, index_ - run));
+    if (out != nullptr) out->append(text_.substr(run, index_ - run));
     if (index_ >= text_.size()) return error("EOF while parsing a string");
     unsigned char c = static_cast<unsigned char>(text_[index_++]);
     if (c == '"') {
-      if (!is_valid_utf8(out)) return error("invalid unicode code point");
+      if (out != nullptr && !is_valid_utf8(*out)) return error("invalid unicode code point");
       return ok_status();
     }
     if (c != '\\') {
@@ -243,15 +253,16 @@ Status Reader::parse_string_body(std::string& out) {
     }
     if (index_ >= text_.size()) return error("EOF while parsing a string");
     char e = text_[index_++];
+    char decoded = 0;
     switch (e) {
-      case '"': out += '"'; break;
-      case '\\': out += '\\'; break;
-      case '/': out += '/'; break;
-      case 'b': out += '\b'; break;
-      case 'f': out += '\f'; break;
-      case 'n': out += '\n'; break;
-      case 'r': out += '\r'; break;
-      case 't': out += '\t'; break;
+      case '"': decoded = '"'; break;
+      case '\\': decoded = '\\'; break;
+      case '/': decoded = '/'; break;
+      case 'b': decoded = '\b'; break;
+      case 'f': decoded = '\f'; break;
+      case 'n': decoded = '\n'; break;
+      case 'r': decoded = '\r'; break;
+      case 't': decoded = '\t'; break;
       case 'u': {
         auto hex4 = [this]() -> Result<char32_t> {
           if (text_.size() - index_ < 4) {
@@ -271,12 +282,13 @@ Status Reader::parse_string_body(std::string& out) {
         };
         Result<char32_t> n1 = hex4();
         if (!n1.ok()) return std::move(n1).take_error();
+        if (out == nullptr) continue;
         if (*n1 >= 0xDC00 && *n1 <= 0xDFFF) {
           return error("lone leading surrogate in hex escape");
         }
         if (*n1 < 0xD800 || *n1 > 0xDBFF) {
-          append_utf8(out, *n1);
-          break;
+          append_utf8(*out, *n1);
+          continue;
         }
         for (char want : {'\\', 'u'}) {
           if (index_ >= text_.size()) return error("EOF while parsing a string");
@@ -287,54 +299,20 @@ Status Reader::parse_string_body(std::string& out) {
         if (*n2 < 0xDC00 || *n2 > 0xDFFF) {
           return error("lone leading surrogate in hex escape");
         }
-        append_utf8(out, (((*n1 - 0xD800) << 10) | (*n2 - 0xDC00)) + 0x10000);
-        break;
+        append_utf8(*out, (((*n1 - 0xD800) << 10) | (*n2 - 0xDC00)) + 0x10000);
+        continue;
       }
       default:
         return error("invalid escape");
     }
+    if (out != nullptr) *out += decoded;
   }
 }
 
-// As parse_string_body, keeping nothing: escapes are checked for form only.
-Status Reader::skip_string_body() {
-  for (;;) {
-    while (index_ < text_.size()) {
-      unsigned char c = static_cast<unsigned char>(text_[index_]);
-      if (c == '"' || c == '\\' || c < 0x20) break;
-      ++index_;
-    }
-    if (index_ >= text_.size()) return error("EOF while parsing a string");
-    unsigned char c = static_cast<unsigned char>(text_[index_++]);
-    if (c == '"') return ok_status();
-    if (c != '\\') {
-      return error("control character (\\u0000-\\u001F) found while parsing a string");
-    }
-    if (index_ >= text_.size()) return error("EOF while parsing a string");
-    char e = text_[index_++];
-    switch (e) {
-      case '"': case '\\': case '/': case 'b': case 'f': case 'n': case 'r':
-      case 't':
-        break;
-      case 'u': {
-        if (text_.size() - index_ < 4) {
-          index_ = text_.size();
-          return error("EOF while parsing a string");
-        }
-        bool good = true;
-        for (int k = 0; k < 4; ++k) {
-          if (hex_value(static_cast<unsigned char>(text_[index_ + k])) < 0) {
-            good = false;
-          }
-        }
-        index_ += 4;
-        if (!good) return error("invalid escape");
-        break;
-      }
-      default:
-        return error("invalid escape");
-    }
-  }
+Status Reader::parse_key(std::string* out) {
+  if (peek_byte() != '"') return peek_error("key must be a string");
+  ++index_;
+  return parse_string_body(out);
 }
 
 Status Reader::enter() {
@@ -366,7 +344,7 @@ Error Reader::invalid_type(std::string_view wanted) {
     case '"': {
       ++index_;
       std::string text;
-      SOMAREL_TRY(parse_string_body(text));
+      SOMAREL_TRY(parse_string_body(&text));
       found = found_string(text);
       break;
     }
@@ -379,7 +357,7 @@ Error Reader::invalid_type(std::string_view wanted) {
     default: {
       if (b != '-' && !is_digit(b)) return peek_error("expected value");
       if (b == '-') ++index_;
-      Result<Number> n = parse_number_after_sign(b != '-');
+      Result<Number> n = parse_number_after_sign(b != '-', Scan::read);
       if (!n.ok()) return std::move(n).take_error();
       found = describe_number(*n);
     }
@@ -393,7 +371,7 @@ Result<std::string> Reader::read_string(std::string_view wanted) {
   if (b != '"') return invalid_type(wanted);
   ++index_;
   std::string out;
-  SOMAREL_TRY(parse_string_body(out));
+  SOMAREL_TRY(parse_string_body(&out));
   return out;
 }
 
@@ -413,9 +391,9 @@ Result<Number> Reader::read_number(std::string_view wanted) {
   if (b == -1) return peek_error("EOF while parsing a value");
   if (b == '-') {
     ++index_;
-    return parse_number_after_sign(false);
+    return parse_number_after_sign(false, Scan::read);
   }
-  if (is_digit(b)) return parse_number_after_sign(true);
+  if (is_digit(b)) return parse_number_after_sign(true, Scan::read);
   return invalid_type(wanted);
 }
 
@@ -482,8 +460,12 @@ Status Reader::begin_array(std::string_view wanted) {
 
 // Before the next item of an array or object: consumes the comma due before
 // every item after the first and answers whether an item follows (false at
-// the closing byte, which stays unread).
-Result<bool> Reader::next_item(Cursor& cursor, char closing, std::string_view container) {
+// the closing byte, which stays unread). An object skipped up to a comma
+// and the end is "EOF while parsing an object"; read, its missing member is
+// "EOF while parsing a value".
+Result<bool> Reader::next_item(Cursor& cursor, char closing, Scan scan) {
+  const char* const container =
+      closing == ']' ? "EOF while parsing a list" : "EOF while parsing an object";
   int b = peek_byte();
   if (b == closing) return false;
   if (b == ',' && !cursor.first) {
@@ -493,14 +475,17 @@ Result<bool> Reader::next_item(Cursor& cursor, char closing, std::string_view co
     if (!cursor.first) return peek_error(std::string("expected `,` or `") + closing + "`");
     cursor.first = false;
   } else {
-    return peek_error("EOF while parsing " + std::string(container));
+    return peek_error(container);
   }
   if (b == closing) return peek_error("trailing comma");
-  if (b == -1) return peek_error("EOF while parsing a value");
+  if (b == -1) {
+    return peek_error(scan == Scan::skip && closing == '}' ? container
+                                                           : "EOF while parsing a value");
+  }
   return true;
 }
 
-Result<bool> Reader::next_element(Cursor& cursor) { return next_item(cursor, ']', "a list"); }
+Result<bool> Reader::next_element(Cursor& cursor) { return next_item(cursor, ']', Scan::read); }
 
 Status Reader::end_array() {
   int b = peek_byte();
@@ -528,13 +513,11 @@ Status Reader::begin_object(std::string_view wanted) {
 }
 
 Result<std::optional<std::string>> Reader::next_key(Cursor& cursor) {
-  Result<bool> more = next_item(cursor, '}', "an object");
+  Result<bool> more = next_item(cursor, '}', Scan::read);
   if (!more.ok()) return std::move(more).take_error();
   if (!*more) return std::optional<std::string>();
-  if (peek_byte() != '"') return peek_error("key must be a string");
-  ++index_;
   std::string key;
-  SOMAREL_TRY(parse_string_body(key));
+  SOMAREL_TRY(parse_key(&key));
   return std::optional<std::string>(std::move(key));
 }
 
@@ -571,107 +554,69 @@ Error Reader::container_error(std::string_view message, char closing) {
   return error(message);
 }
 
+// Containers are followed on a stack of their own, so that any depth skips
+// without recursion and without the reading limit.
 Status Reader::skip_value() {
-  std::string open;  // the containers entered, innermost last
+  struct Open {
+    char closing;
+    Cursor cursor;
+  };
+  std::vector<Open> open;  // innermost last
   for (;;) {
-    int b = peek_byte();
-    bool opened = false;
-    switch (b) {
-      case -1:
-        return peek_error("EOF while parsing a value");
-      case 'n':
-        ++index_;
-        SOMAREL_TRY(parse_ident("ull"));
-        break;
-      case 't':
-        ++index_;
-        SOMAREL_TRY(parse_ident("rue"));
-        break;
-      case 'f':
-        ++index_;
-        SOMAREL_TRY(parse_ident("alse"));
-        break;
-      case '"':
-        ++index_;
-        SOMAREL_TRY(skip_string_body());
-        break;
-      case '[':
-      case '{':
-        ++index_;
-        open += static_cast<char>(b);
-        opened = true;
-        break;
-      default: {
-        if (b != '-' && !is_digit(b)) return peek_error("expected value");
-        // A skipped number is checked for form only, never for range.
-        if (b == '-') ++index_;
-        int c = index_ < text_.size() ? text_[index_] : 0;
-        if (c == '0') {
-          ++index_;
-          if (index_ < text_.size() && is_digit(text_[index_])) {
-            return peek_error("invalid number");
-          }
-        } else if (c >= '1' && c <= '9') {
-          while (index_ < text_.size() && is_digit(text_[index_])) ++index_;
-        } else {
-          if (index_ < text_.size()) ++index_;
-          return error("invalid number");
-        }
-        if (index_ < text_.size() && text_[index_] == '.') {
-          ++index_;
-          std::size_t start = index_;
-          while (index_ < text_.size() && is_digit(text_[index_])) ++index_;
-          if (index_ == start) return peek_error("invalid number");
-        }
-        if (index_ < text_.size() && (text_[index_] == 'e' || text_[index_] == 'E')) {
-          ++index_;
-          if (index_ < text_.size() && (text_[index_] == '+' || text_[index_] == '-')) {
-            ++index_;
-          }
-          if (index_ >= text_.size()) return error("invalid number");
-          if (!is_digit(text_[index_++])) return error("invalid number");
-          while (index_ < text_.size() && is_digit(text_[index_])) ++index_;
-        }
-      }
+    const int b = peek_byte();
+    if (b == '[' || b == '{') {
+      ++index_;
+      open.push_back({b == '[' ? ']' : '}', Cursor{}});
+    } else {
+      SOMAREL_TRY(parse_scalar(nullptr));
     }
-    if (open.empty()) return ok_status();
-    bool accept_comma = !opened;
-    char frame = open.back();
     for (;;) {
-      b = peek_byte();
-      if (b == ',' && accept_comma) {
-        ++index_;
-        if (peek_byte() == (frame == '[' ? ']' : '}')) return peek_error("trailing comma");
-        break;
-      }
-      bool closes = (b == ']' && frame == '[') || (b == '}' && frame == '{');
-      if (!closes) {
-        if (b == -1) {
-          return peek_error(frame == '[' ? "EOF while parsing a list"
-                                         : "EOF while parsing an object");
-        }
-        if (accept_comma) {
-          return peek_error(frame == '[' ? "expected `,` or `]`"
-                                         : "expected `,` or `}`");
-        }
-        break;
-      }
-      ++index_;
-      open.pop_back();
       if (open.empty()) return ok_status();
-      frame = open.back();
-      accept_comma = true;
+      Result<bool> more = next_item(open.back().cursor, open.back().closing, Scan::skip);
+      if (!more.ok()) return std::move(more).take_error();
+      if (*more) break;
+      ++index_;  // the closing byte
+      open.pop_back();
     }
-    if (frame == '{') {
-      b = peek_byte();
-      if (b == -1) return peek_error("EOF while parsing an object");
-      if (b != '"') return peek_error("key must be a string");
+    if (open.back().closing == '}') {
+      SOMAREL_TRY(parse_key(nullptr));
+      SOMAREL_TRY(begin_value());
+    }
+  }
+}
+
+// Reading and skipping share it: a null, boolean, string or number.
+Status Reader::parse_scalar(Value* out) {
+  const int b = peek_byte();
+  switch (b) {
+    case -1:
+      return peek_error("EOF while parsing a value");
+    case 'n':
       ++index_;
-      SOMAREL_TRY(skip_string_body());
-      b = peek_byte();
-      if (b == -1) return peek_error("EOF while parsing an object");
-      if (b != ':') return peek_error("expected `:`");
+      SOMAREL_TRY(parse_ident("ull"));
+      if (out != nullptr) *out = nullptr;
+      return ok_status();
+    case 't':
+    case 'f':
       ++index_;
+      SOMAREL_TRY(parse_ident(b == 't' ? "rue" : "alse"));
+      if (out != nullptr) *out = b == 't';
+      return ok_status();
+    case '"': {
+      ++index_;
+      if (out == nullptr) return parse_string_body(nullptr);
+      std::string text;
+      SOMAREL_TRY(parse_string_body(&text));
+      *out = std::move(text);
+      return ok_status();
+    }
+    default: {
+      if (b != '-' && !is_digit(b)) return peek_error("expected value");
+      if (b == '-') ++index_;
+      Result<Number> n = parse_number_after_sign(b != '-', out == nullptr ? Scan::skip : Scan::read);
+      if (!n.ok()) return std::move(n).take_error();
+      if (out != nullptr) *out = value_of(*n);
+      return ok_status();
     }
   }
 }
@@ -685,29 +630,7 @@ Result<Value> Reader::read_value() {
 // The value is built in place: a row array of a server answer is large, and
 // moving every member up through a returned result costs a tenth of a read.
 Status Reader::read_value_into(Value& out) {
-  int b = peek_byte();
-  switch (b) {
-    case -1:
-      return peek_error("EOF while parsing a value");
-    case 'n':
-      ++index_;
-      SOMAREL_TRY(parse_ident("ull"));
-      out = nullptr;
-      return ok_status();
-    case 't':
-    case 'f': {
-      Result<bool> v = read_bool();
-      if (!v.ok()) return std::move(v).take_error();
-      out = *v;
-      return ok_status();
-    }
-    case '"': {
-      ++index_;
-      std::string text;
-      SOMAREL_TRY(parse_string_body(text));
-      out = std::move(text);
-      return ok_status();
-    }
+  switch (peek_byte()) {
     case '[': {
       SOMAREL_TRY(begin_array("any valid JSON value"));
       out = Value::array();
@@ -738,13 +661,8 @@ Status Reader::read_value_into(Value& out) {
       }
       return end_object();
     }
-    default: {
-      if (b != '-' && !is_digit(b)) return peek_error("expected value");
-      Result<Number> n = read_number("any valid JSON value");
-      if (!n.ok()) return std::move(n).take_error();
-      out = value_of(*n);
-      return ok_status();
-    }
+    default:
+      return parse_scalar(&out);
   }
 }
 

@@ -99,7 +99,9 @@ class Reader {
   Status begin_value();
   Status end_object();
 
-  // Skips one well-formed value of any kind and depth (no recursion).
+  // Skips one well-formed value of any kind and depth (no recursion), with
+  // the tokens of the reads checked for form only: a number's range, a
+  // string's code points and its UTF-8 are not looked at.
   Status skip_value();
   // Reads one value whole (at most 128 levels of nesting, counted from the
   // outermost container the reader is in).
@@ -116,14 +118,21 @@ class Reader {
   Error container_error(std::string_view message, char closing);
 
  private:
+  // The one tokenizer of reading and skipping. Skipping checks a token's
+  // form only: a number's range and a string's code points go unread.
+  enum class Scan { read, skip };
+
   int peek_byte();  // after blanks; -1 at the end
   void skip_blanks();
   Status parse_ident(std::string_view rest);
-  Result<Number> parse_number_after_sign(bool positive);
-  Status parse_string_body(std::string& out);  // after the opening quote
-  Status skip_string_body();
+  Result<Number> parse_number_after_sign(bool positive, Scan scan);
+  // After the opening quote; `out` nullptr when skipping.
+  Status parse_string_body(std::string* out);
+  Status parse_key(std::string* out);
+  // A scalar into `out`, or skipped when `out` is nullptr.
+  Status parse_scalar(Value* out);
   Status read_value_into(Value& out);
-  Result<bool> next_item(Cursor& cursor, char closing, std::string_view container);
+  Result<bool> next_item(Cursor& cursor, char closing, Scan scan);
   Status enter();  // one more level of nesting (limit 128)
   void leave();
 

@@ -140,7 +140,7 @@ TEST(JsonReader, WholeValueAgreesWithNlohmann) {
   EXPECT_FALSE(parse(deep).ok());
 }
 
-// Skipping follows its own rules: any depth, numbers checked for form only.
+// Skipping follows its own rules: any depth, tokens checked for form only.
 TEST(JsonReader, SkipValue) {
   const int depth = 100000;
   std::string deep = std::string(depth, '[') + "{\"k\":[1e999,-0.5,\"\\u0041\"]}" +
@@ -166,6 +166,49 @@ TEST(JsonReader, SkipValue) {
     Status s = reader.skip_value();
     ASSERT_FALSE(s.ok()) << c.text.substr(0, 40);
     EXPECT_EQ(s.error(), c.error) << c.text.substr(0, 40);
+  }
+}
+
+// Where skipping and reading the same text differ: skipping checks form
+// only (no range, no code points) and words a cut-short number and object
+// as it always has. "" is a value taken.
+TEST(JsonReader, SkipAndReadOfOneText) {
+  const struct {
+    std::string text;
+    std::string read;
+    std::string skip;
+  } cases[] = {
+      {"[1e999]", "number out of range at line 1 column 6", ""},
+      {"[1e99999999999]", "number out of range at line 1 column 13", ""},
+      {"\"\xff\"", "invalid unicode code point at line 1 column 3", ""},
+      {"{\"\xED\xA0\x80\":1}", "invalid unicode code point at line 1 column 6", ""},
+      {"\"\\uDC00\"", "lone leading surrogate in hex escape at line 1 column 7", ""},
+      {"\"\\uD800x\"", "unexpected end of hex escape at line 1 column 8", ""},
+      {"-", "EOF while parsing a value at line 1 column 1",
+       "invalid number at line 1 column 1"},
+      {"[1.", "EOF while parsing a value at line 1 column 3",
+       "invalid number at line 1 column 3"},
+      {"{\"a\":2e", "EOF while parsing a value at line 1 column 7",
+       "invalid number at line 1 column 7"},
+      {"{\"a\":1,", "EOF while parsing a value at line 1 column 7",
+       "EOF while parsing an object at line 1 column 7"},
+      {"[1,", "EOF while parsing a value at line 1 column 3",
+       "EOF while parsing a value at line 1 column 3"},
+      {"{\"a\":[true,{\"b\":null}],\"c\":\"\\u00e7\"}", "", ""},
+      {"{\"a\":nul}", "expected ident at line 1 column 9", "expected ident at line 1 column 9"},
+      {"{\"a\":1 \"b\":2}", "expected `,` or `}` at line 1 column 8",
+       "expected `,` or `}` at line 1 column 8"},
+      {"[{},{\"k\"}]", "expected `:` at line 1 column 9", "expected `:` at line 1 column 9"},
+      {"{\"a\":1,5}", "key must be a string at line 1 column 8",
+       "key must be a string at line 1 column 8"},
+  };
+  for (const auto& c : cases) {
+    Result<Value> read = parse(c.text);
+    EXPECT_EQ(read.ok() ? std::string() : read.error(), c.read) << c.text;
+    Reader skipper(c.text);
+    Status skipped = skipper.skip_value();
+    if (skipped.ok()) skipped = skipper.finish();
+    EXPECT_EQ(skipped.ok() ? std::string() : skipped.error(), c.skip) << c.text;
   }
 }
 

@@ -116,5 +116,27 @@ TEST(PrinterUtf8Text, TrimsUnicodeWhiteSpaceOnly) {
   for (const auto& c : cases) EXPECT_EQ(trim_unicode_space(c.in), c.out) << c.in;
 }
 
+// A character is counted once and never cut through, whatever its width.
+TEST(PrinterUtf8Text, CountsAndCutsWholeCharacters) {
+  const struct {
+    std::string in;
+    std::size_t chars;
+    std::size_t max_bytes;
+    std::string cut;
+  } cases[] = {
+      {"Dinheiro", 8, 4, "Dinh"},
+      {"a\xc3\xa7\xc3\xa3o", 4, 2, "a"},  // "ação": ç straddles byte 2
+      {"a\xc3\xa7\xc3\xa3o", 4, 3, "a\xc3\xa7"},
+      {"\xe2\x82\xac" "5", 2, 2, ""},
+      {"\xf0\x9f\x98\x80!", 2, 4, "\xf0\x9f\x98\x80"},
+      {"", 0, 0, ""},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(count_code_points(c.in), c.chars) << c.in;
+    EXPECT_EQ(cut_at_char_boundary(c.in, c.max_bytes), c.cut) << c.in;
+    EXPECT_EQ(cut_at_char_boundary(c.in, c.in.size()), c.in) << c.in;
+  }
+}
+
 }  // namespace
 }  // namespace somarel::escpos

@@ -5,6 +5,7 @@
 #include "plugins/storage/read_closings.h"
 #include "plugins/storage/save_closing.h"
 #include "plugins/storage/storage_commands.h"
+#include "plugins/storage/utf8_check.h"
 #include "store_fixture.h"
 
 namespace somarel::storage {
@@ -61,6 +62,24 @@ class StorageRead : public StoreTest {
     return count.ok() ? std::to_string(*count) : "error: " + count.error();
   }
 };
+
+// The decoder's message names the valid prefix and the ill-formed piece
+// after it, or the sequence the text ends inside.
+TEST(StorageUtf8, ErrorNamesWhereAndHowLong) {
+  const struct {
+    std::string bytes;
+    const char* error;
+  } cases[] = {
+      {"op\xFF", "invalid utf-8 sequence of 1 bytes from index 2"},
+      {"\xC3\xA7\xE0\x80\x80", "invalid utf-8 sequence of 1 bytes from index 2"},
+      {"a\xE2\x82" "b", "invalid utf-8 sequence of 2 bytes from index 1"},
+      {"\xF0\x9F\x98" "!", "invalid utf-8 sequence of 3 bytes from index 0"},
+      {"A\xC3", "incomplete utf-8 byte sequence from index 1"},
+      {"ab\xF0\x9F\x98", "incomplete utf-8 byte sequence from index 2"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(utf8_error(c.bytes), c.error) << c.bytes;
+  EXPECT_EQ(utf8_error("a\xC3\xA7\xF4\x8F\xBF\xBF"), std::nullopt);
+}
 
 TEST_F(StorageRead, EmptyTableAnswersEmptyListNullAndZero) {
   EXPECT_EQ(list_text("Lumeira"), "[]");

@@ -2,6 +2,9 @@
 // and the debug form of a correction's body.
 #include <gtest/gtest.h>
 
+#include "common/file_text.h"
+#include "json/json_reader.h"
+#include "plugins/supabase/closing_row.h"
 #include "plugins/supabase/debug_form.h"
 #include "plugins/supabase/request_frame.h"
 #include "plugins/supabase/supabase_client.h"
@@ -60,6 +63,22 @@ TEST(SupabaseFrame, LowerUnicodeTable) {
   for (const auto& c : cases) EXPECT_EQ(lower_unicode(c.in), c.out) << c.in;
 }
 
+// The shop and shift keys of a hosted row against the table the page's own
+// key form is checked against (tests/page-unit/shop-keys.test.mjs).
+TEST(SupabaseFrame, ShopAndShiftKeysMatchThePageTable) {
+  const auto text = read_whole_file(SOMAREL_SOURCE_DIR "/tests/data/shop-keys.json");
+  ASSERT_TRUE(text.has_value());
+  Result<json::Value> table = json::parse(*text);
+  ASSERT_TRUE(table.ok()) << table.error();
+  const json::Value& cases = (*table)["cases"];
+  ASSERT_FALSE(cases.empty());
+  for (const json::Value& c : cases) {
+    const std::string name = c["text"].get<std::string>();
+    EXPECT_EQ(loja_key(json::Value{{"loja", name}}), c["shop"].get<std::string>()) << name;
+    EXPECT_EQ(build_web_closing_row(json::Value{{"turno", name}}).row["turno"], c["shift"]) << name;
+  }
+}
+
 TEST(SupabaseFrame, HeaderSetCarriesTheChosenKeyTwice) {
   SupabaseClient client;
   client.anon_key = "anon-k";
@@ -94,6 +113,9 @@ TEST(SupabaseFrame, ErrorTexts) {
   EXPECT_EQ(api_status_error(cut).text, "API error: HTTP 500: ");
   HttpAnswer bad_utf8{404, "a\xff" "b", true};
   EXPECT_EQ(api_status_error(bad_utf8).text, "API error: HTTP 404: a\xEF\xBF\xBD" "b");
+  // One U+FFFD per maximal ill-formed piece: an overlong form is three.
+  HttpAnswer overlong{400, "[\xE0\x80\x80]", true};
+  EXPECT_EQ(answer_text(overlong), "[\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD]");
 }
 
 TEST(SupabaseFrame, JudgementOfStatusAndBody) {

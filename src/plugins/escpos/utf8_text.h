@@ -1,6 +1,7 @@
 // UTF-8 helpers for receipt text: counting characters, cutting on a
 // character boundary and trimming Unicode white space. Texts are taken as
-// the reader hands them over (well-formed UTF-8); nothing here validates.
+// the reader hands them over (well-formed UTF-8); nothing here validates:
+// the steps are common/utf8.h's, where an ill-formed piece is one step.
 #pragma once
 
 #include <cstddef>

@@ -3,35 +3,6 @@
 #include "common/utf8.h"
 
 namespace somarel::supabase {
-namespace {
-
-// Each maximal ill-formed piece becomes one U+FFFD; well-formed sequences
-// are copied.
-std::string utf8_lossy(const std::string& bytes) {
-  if (is_valid_utf8(bytes)) return bytes;
-  std::string out;
-  size_t i = 0;
-  while (i < bytes.size()) {
-    auto c = static_cast<unsigned char>(bytes[i]);
-    size_t len = c < 0x80 ? 1 : (c >= 0xC2 && c <= 0xDF) ? 2 : (c >= 0xE0 && c <= 0xEF) ? 3
-               : (c >= 0xF0 && c <= 0xF4) ? 4 : 0;
-    if (len > 0 && i + len <= bytes.size() &&
-        is_valid_utf8(std::string_view(bytes).substr(i, len))) {
-      out.append(bytes, i, len);
-      i += len;
-      continue;
-    }
-    out += "\xEF\xBF\xBD";
-    ++i;
-    while (i < bytes.size() && (static_cast<unsigned char>(bytes[i]) & 0xC0) == 0x80 && len > 1) {
-      ++i;
-      --len;
-    }
-  }
-  return out;
-}
-
-}  // namespace
 
 std::string supabase_error_to_string(const SupabaseError& error) {
   return (error.kind == SupabaseError::Kind::Http ? "HTTP error: " : "API error: ") + error.message;

@@ -21,31 +21,6 @@ constexpr Fold kFolds[] = {
     {"ú", 'u'}, {"ù", 'u'}, {"û", 'u'}, {"ç", 'c'}, {"ñ", 'n'},
 };
 
-// One decoded code point and its length in bytes; length 0 for a byte that
-// does not start a well-formed sequence.
-struct Decoded {
-  char32_t cp = 0;
-  size_t len = 0;
-};
-
-Decoded decode_at(std::string_view s, size_t i) {
-  auto b = [&](size_t k) { return static_cast<unsigned char>(s[i + k]); };
-  unsigned char c = b(0);
-  if (c < 0x80) return {c, 1};
-  size_t len = (c >= 0xC2 && c <= 0xDF) ? 2 : (c >= 0xE0 && c <= 0xEF) ? 3 : (c >= 0xF0 && c <= 0xF4) ? 4 : 0;
-  if (len == 0 || i + len > s.size()) return {};
-  char32_t cp = c & (len == 2 ? 0x1F : len == 3 ? 0x0F : 0x07);
-  for (size_t k = 1; k < len; ++k) {
-    if ((b(k) & 0xC0) != 0x80) return {};
-    cp = (cp << 6) | (b(k) & 0x3F);
-  }
-  if ((len == 3 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) ||
-      (len == 4 && (cp < 0x10000 || cp > 0x10FFFF))) {
-    return {};
-  }
-  return {cp, len};
-}
-
 // glibc's C.UTF-8 carries the Unicode case tables; a locale object keeps
 // the process-wide locale untouched.
 locale_t unicode_ctype() {
@@ -96,23 +71,28 @@ std::string lower_unicode(std::string_view text) {
   bool after_cased = false;  // for the final-sigma rule
   size_t i = 0;
   while (i < text.size()) {
-    Decoded d = decode_at(text, i);
-    if (d.len == 0) {
-      out += text[i++];
+    const Utf8Step d = decode_utf8_at(text, i);
+    if (!d.ok()) {
+      out.append(text.substr(i, d.length));
+      i += d.length;
       after_cased = false;
       continue;
     }
     if (d.cp == 0x130) {
       out += "i\xCC\x87";  // İ → i + U+0307
     } else if (d.cp == 0x3A3) {
-      Decoded next = i + d.len < text.size() ? decode_at(text, i + d.len) : Decoded{};
-      bool final_sigma = after_cased && !(next.len > 0 && is_cased_letter(next.cp));
+      bool next_cased = false;
+      if (i + d.length < text.size()) {
+        const Utf8Step next = decode_utf8_at(text, i + d.length);
+        next_cased = next.ok() && is_cased_letter(next.cp);
+      }
+      bool final_sigma = after_cased && !next_cased;
       append_utf8(out, final_sigma ? 0x3C2 : 0x3C3);
     } else {
       append_utf8(out, simple_lower(d.cp));
     }
     after_cased = is_cased_letter(d.cp);
-    i += d.len;
+    i += d.length;
   }
   return out;
 }
