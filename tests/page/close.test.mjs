@@ -7,11 +7,9 @@ import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
-import { App, makeTempDir, removeDir, somarelInvoke, stopDriver, waitFor } from './page-app.mjs';
+import { App, makeTempDir, removeDir, somarelInvoke, waitFor } from './page-app.mjs';
 import * as harness from '../window/harness.mjs';
 import { askToClose, findWindow } from './x11.mjs';
-
-after(() => stopDriver());
 
 const alive = pid => { try { process.kill(pid, 0); return true; } catch { return false; } };
 

@@ -156,8 +156,18 @@ describe('the running window', () => {
   });
 
   test('the view stays on the embedded page; web links go to the desktop', async () => {
-    await s.execute(`location.href = 'file:///etc/passwd';`);
-    await new Promise((r) => setTimeout(r, 300));
+    // A navigation the shell lets go is seen by the same wait (it then loads
+    // the page again); one to a file is refused and the page never leaves.
+    const blank = await s.tryToLeave(`location.href = 'about:blank';`);
+    assert.equal(blank.left, true, 'the wait sees a navigation that goes');
+    await s.waitFor(async () => {
+      try {
+        return await s.execute(`return document.readyState === 'complete' && !!document.getElementById('f-loja') &&
+          window.__stayMark === undefined;`);
+      } catch { return false; }
+    }, { timeout: 15000 });
+    const file = await s.tryToLeave(`location.href = 'file:///etc/passwd';`);
+    assert.deepEqual([file.left, file.stayed], [false, true]);
     assert.equal(await s.url(), h.PAGE_URL);
     const el = await s.execute(`
       const a = document.createElement('a');
@@ -186,8 +196,8 @@ describe('the page storage', () => {
     let s = await h.openApp();
     try {
       await s.execute(`localStorage.setItem('sm_cfg', JSON.stringify({ marca: 'reinício' }));`);
-      // WebKit writes local storage in batches; give it time before the exit.
-      await new Promise((r) => setTimeout(r, 800));
+      // WebKit writes local storage in batches; closed as the user closes
+      // it, the program writes them before it ends.
       s = await h.restartApp(s);
       assert.equal(await s.execute(`return localStorage.getItem('sm_cfg');`), JSON.stringify({ marca: 'reinício' }));
     } finally {
