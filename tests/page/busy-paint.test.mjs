@@ -35,6 +35,17 @@ async function paintedOver(rect, from) {
   }, 'the window to show the new state', 10000);
 }
 
+// The rectangle as the screen shows it once two captures running agree.
+async function stillShown(rect) {
+  let last = screenPixels(window, rect);
+  return waitFor(() => {
+    const now = screenPixels(window, rect);
+    const same = differing(now, last) === 0;
+    last = now;
+    return same ? now : null;
+  }, 'the screen to hold still', 10000);
+}
+
 // The element's rectangle on the screen, brought into view first.
 const rectOf = id => app.exec(`const e = document.getElementById(arguments[0]);
   e.scrollIntoView({ block: 'center' });
@@ -85,9 +96,10 @@ describe('the busy state is painted before the window is held', () => {
       await peer.next(STALLED);
       await app.exec(click);
       // The stalled request at the peer: the program is inside the call, and
-      // the window shows what it painted before it, until the answer.
+      // the screen shows what the window sent it before, once the X server
+      // has drawn it (the same over two captures).
       await waitFor(async () => (await peer.requests()).length > 0, 'the request at the peer', 10000);
-      const held = screenPixels(window, rect);
+      const held = await stillShown(rect);
       assert.equal(app.messageBoxes().length, boxes, 'captured while the call still waited for its answer');
       await waitFor(() => app.messageBoxes().length > boxes, 'the alert after the call', 20000);
       const [fromBusy, fromIdle] = [differing(held, busy), differing(held, idleShown)];

@@ -78,23 +78,21 @@ class WindowSession {
 export class App {
   constructor(dataHome) {
     this.dataHome = dataHome;
+    this.h = null;  // the harness's session
     this.s = null;
   }
 
   // The program's data folder ("fechamento.db" and "config.json").
   get dataFolder() { return harness.dataFolder(this.dataHome); }
   // The program's process id.
-  get pid() { return this.s ? this.s.h.pid : null; }
+  get pid() { return this.h ? this.h.pid : null; }
 
   async start() {
-    this.s = new WindowSession(await harness.openApp({ dataHome: this.dataHome }));
-    await this.pageStarted();
-    return this;
-  }
-
-  pageStarted() {
-    return waitFor(() => this.s.exec('return document.readyState === "complete" && typeof estado === "object";'),
+    this.h = await harness.openApp({ dataHome: this.dataHome });
+    this.s = new WindowSession(this.h);
+    await waitFor(() => this.s.exec('return document.readyState === "complete" && typeof estado === "object";'),
       'the page to start');
+    return this;
   }
 
   async stop() {
@@ -102,11 +100,11 @@ export class App {
   }
 
   async restart() {
-    const session = this.s.h;
+    const session = this.h;
     this.s = null;
-    this.s = new WindowSession(await harness.restartApp(session));
-    await this.pageStarted();
-    return this;
+    this.h = null;
+    await harness.closeAsUser(session);
+    return this.start();
   }
 
   // Page helpers.

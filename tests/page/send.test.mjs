@@ -17,7 +17,9 @@ before(async () => {
 after(async () => { await app?.stop(); removeDir(dir); await peer?.stop(); });
 beforeEach(async () => {
   await peer.reset();
-  await app.exec(`localStorage.clear(); closeConfirmModal(); document.getElementById('print-preview-overlay')?.remove();
+  // An autosave the last test left pending would count as this test's.
+  await app.exec(`clearTimeout(_saveTimer); _saveTimer = null;
+    localStorage.clear(); closeConfirmModal(); document.getElementById('print-preview-overlay')?.remove();
     estado = freshEstado(); init();`);
 });
 

@@ -8,6 +8,7 @@ import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { fileURLToPath } from 'node:url';
 
+import { shownWindows } from '../page/x11.mjs';
 import * as h from './harness.mjs';
 
 const PAGE_DIR = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..', '..', 'page');
@@ -85,8 +86,8 @@ describe('the running window', () => {
     await s.waitFor(() => s.messageBoxes().includes('Fechamento salvo — teste'));
     const box = s.records().find((r) => r.kind === 'message' && r.text === 'Fechamento salvo — teste');
     assert.equal(box.shown, true);
-    // The whole screen, native box included (after the view's next paint).
-    await new Promise((r) => setTimeout(r, 500));
+    // The whole screen, native box included, once the box's window is shown.
+    await s.waitFor(async () => (await shownWindows(s.pid)).length >= 2, { timeout: 10000 });
     execFileSync('import', ['-window', 'root', path.join(h.outputDir(), 'window-with-message-box.png')]);
   });
 
