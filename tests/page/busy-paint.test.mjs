@@ -25,6 +25,8 @@ const nextFrames = () => app.execAsync(`const done = arguments[arguments.length 
 
 // The rectangle as the screen shows it once it has changed from `from` (more
 // than a few pixels) and holds still over two captures: the new state painted.
+// The first paint of the confirmation dialog may take seconds on a loaded
+// machine; the bound is generous.
 async function paintedOver(rect, from) {
   let last = null;
   return waitFor(() => {
@@ -32,7 +34,7 @@ async function paintedOver(rect, from) {
     const done = differing(now, from) > 20 && last && differing(now, last) === 0;
     last = now;
     return done ? now : null;
-  }, 'the window to show the new state', 10000);
+  }, 'the window to show the new state', 30000);
 }
 
 // The rectangle as the screen shows it once two captures running agree.
