@@ -8,4 +8,4 @@ echo "== local store"; "$BUILD/bench/storage/bench_storage" --benchmark_color=fa
 echo "== receipt";     "$BUILD/bench/printer/bench_printer" --benchmark_color=false | tail -3
 echo "== hosted database"; "$BUILD/bench/supabase/bench_supabase" --benchmark_color=false | tail -3
 echo "== window start"; "$ROOT/bench/window/run.sh" "$BUILD"
-echo "== page recompute (reported by the page tests)"; cat "$BUILD/test-output/page-update-totals.json" 2>/dev/null || echo "run make test first"
+echo "== page recompute"; "$ROOT/bench/page/run.sh" "$BUILD"

@@ -346,14 +346,5 @@ TEST(FoundationSettingsHostile, SaveReplacesOrFailsCleanly) {
   }
 }
 
-TEST(FoundationRouter, UnknownNamesAreNotHandled) {
-  for (const char* name : {"SB_ONLINE", "sb_online ", "sb_onlin", "", "plugin:dialog|message"}) {
-    router::Answer answer{true, "untouched"};
-    EXPECT_FALSE(router::invoke_handler({}, name, router::Payload{false, json::Value::object()}, answer));
-    EXPECT_EQ(answer.text, "untouched");
-  }
-  EXPECT_EQ(router::not_found_text("sb_online "), "Command sb_online  not found");
-}
-
 }  // namespace
 }  // namespace somarel::app

@@ -1,11 +1,11 @@
 // Closing arithmetic and the difference bands, typed as an operator would.
 import { describe, test, before, after, beforeEach } from 'node:test';
 import assert from 'node:assert/strict';
-import { App, KEY, makeTempDir, removeDir, stopDriver } from './page-app.mjs';
+import { App, KEY, makeTempDir, removeDir, waitFor } from './page-app.mjs';
 
 let app, dir;
 before(async () => { dir = makeTempDir('page-arith-'); app = await new App(dir).start(); });
-after(async () => { await app?.stop(); stopDriver(); removeDir(dir); });
+after(async () => { await app?.stop(); removeDir(dir); });
 beforeEach(async () => {
   await app.exec(`localStorage.clear();
     for (const id of ['sys-troco', 'f-saldo-esperado']) document.getElementById(id).value = '';
@@ -28,7 +28,8 @@ async function typeRows(tbl, amounts) {
     await app.type(app.cell(tbl, i, 'valor'), amounts[i]);
     if (i + 1 < amounts.length) {
       await app.typeActive(KEY.ENTER);
-      await app.exec(`return new Promise(r => setTimeout(r, 80));`);
+      // Enter moves on a moment later: to the new row's first cell.
+      await waitFor(async () => { const f = await app.focused(); return f && f.tbl === tbl && f.row === i + 1; }, 'the next row');
     }
   }
 }

@@ -6,7 +6,7 @@
 // on purpose beforehand.
 import { describe, test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { makeTempDir, removeDir, sleep, stopDriver, waitFor } from './page-app.mjs';
+import { makeTempDir, removeDir, waitFor } from './page-app.mjs';
 import { HostedApp, fillForm, startPeer } from './send-peer.mjs';
 import { findWindow, screenPixels } from './x11.mjs';
 
@@ -17,10 +17,36 @@ before(async () => {
   app = await new HostedApp(dir, peer.installation).start();
   window = await findWindow(app.pid);
 });
-after(async () => { await app?.stop(); stopDriver(); removeDir(dir); await peer?.stop(); });
+after(async () => { await app?.stop(); removeDir(dir); await peer?.stop(); });
 
-const painted = () => app.execAsync(`const done = arguments[arguments.length - 1];
-  requestAnimationFrame(() => requestAnimationFrame(() => setTimeout(done, 300)));`);
+// Two frames of the page drawn: what was set before is on the screen.
+const nextFrames = () => app.execAsync(`const done = arguments[arguments.length - 1];
+  requestAnimationFrame(() => requestAnimationFrame(() => done()));`);
+
+// The rectangle as the screen shows it once it has changed from `from` (more
+// than a few pixels) and holds still over two captures: the new state painted.
+// The first paint of the confirmation dialog may take seconds on a loaded
+// machine; the bound is generous.
+async function paintedOver(rect, from) {
+  let last = null;
+  return waitFor(() => {
+    const now = screenPixels(window, rect);
+    const done = differing(now, from) > 20 && last && differing(now, last) === 0;
+    last = now;
+    return done ? now : null;
+  }, 'the window to show the new state', 30000);
+}
+
+// The rectangle as the screen shows it once two captures running agree.
+async function stillShown(rect) {
+  let last = screenPixels(window, rect);
+  return waitFor(() => {
+    const now = screenPixels(window, rect);
+    const same = differing(now, last) === 0;
+    last = now;
+    return same ? now : null;
+  }, 'the screen to hold still', 10000);
+}
 
 // The element's rectangle on the screen, brought into view first.
 const rectOf = id => app.exec(`const e = document.getElementById(arguments[0]);
@@ -57,21 +83,26 @@ describe('the busy state is painted before the window is held', () => {
     test(what, async () => {
       await setUp();
       const rect = await rectOf(id);
+      await nextFrames();
+      const before = screenPixels(window, rect);
       // The busy state as it looks on the screen.
       const idle = await app.exec(`const e = document.getElementById(arguments[0]); const t = e.textContent;
         e.disabled = true; e.textContent = arguments[1]; return t;`, id, busyText);
-      await painted();
-      const busy = screenPixels(window, rect);
+      const busy = await paintedOver(rect, before);
       await app.exec(`const e = document.getElementById(arguments[0]); e.disabled = false; e.textContent = arguments[1];
         ${beforeClick}`, id, idle);
-      await painted();
-      const idleShown = screenPixels(window, rect);
+      const idleShown = await paintedOver(rect, busy);
 
       const boxes = app.messageBoxes().length;
+      await peer.forgetRequests();
       await peer.next(STALLED);
       await app.exec(click);
-      await sleep(1500);  // the hosted answer is still 2 s away
-      const held = screenPixels(window, rect);
+      // The stalled request at the peer: the program is inside the call, and
+      // the screen shows what the window sent it before, once the X server
+      // has drawn it (the same over two captures).
+      await waitFor(async () => (await peer.requests()).length > 0, 'the request at the peer', 10000);
+      const held = await stillShown(rect);
+      assert.equal(app.messageBoxes().length, boxes, 'captured while the call still waited for its answer');
       await waitFor(() => app.messageBoxes().length > boxes, 'the alert after the call', 20000);
       const [fromBusy, fromIdle] = [differing(held, busy), differing(held, idleShown)];
       assert.ok(fromBusy * 4 < fromIdle, `the window showed the busy state while it was held (${fromBusy} pixels ` +

@@ -7,11 +7,9 @@ import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
-import { App, makeTempDir, removeDir, somarelInvoke, stopDriver, waitFor } from './page-app.mjs';
+import { App, makeTempDir, removeDir, somarelInvoke, waitFor } from './page-app.mjs';
 import * as harness from '../window/harness.mjs';
 import { askToClose, findWindow } from './x11.mjs';
-
-after(() => stopDriver());
 
 const alive = pid => { try { process.kill(pid, 0); return true; } catch { return false; } };
 
@@ -51,9 +49,9 @@ test('closed by the user, the program ends with status 0', async () => {
   const ended = new Promise(resolve => child.once('exit', (code, signal) => resolve({ code, signal })));
   try {
     const window = await findWindow(child.pid);
-    // The page has loaded once its draft storage folder exists.
-    await waitFor(() => fs.existsSync(path.join(share, harness.IDENTIFIER, 'webview')), 'the page', 15000);
-    await new Promise(r => setTimeout(r, 1000));
+    // The page has started once it has opened its storage (it reads its
+    // draft there first).
+    await waitFor(() => fs.existsSync(path.join(share, harness.IDENTIFIER, 'webview', 'storage')), 'the page', 15000);
     await askToClose(window);
     const timer = new Promise(resolve => setTimeout(() => resolve('still running'), 15000));
     assert.deepEqual(await Promise.race([ended, timer]), { code: 0, signal: null }, stderr);

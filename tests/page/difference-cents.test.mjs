@@ -5,13 +5,13 @@
 // editor (the form's band and the history list's: tests/page-unit).
 import { describe, test, before, after, beforeEach } from 'node:test';
 import assert from 'node:assert/strict';
-import { App, makeTempDir, removeDir, stopDriver, waitFor } from './page-app.mjs';
+import { App, makeTempDir, removeDir, waitFor } from './page-app.mjs';
 import { fillForm, readHtml } from './send-peer.mjs';
 import { WHOLE_CENT_CASES as CASES } from './closing-cases.mjs';
 
 let app, dir;
 before(async () => { dir = makeTempDir('page-cents-'); app = await new App(dir).start(); });
-after(async () => { await app?.stop(); stopDriver(); removeDir(dir); });
+after(async () => { await app?.stop(); removeDir(dir); });
 beforeEach(async () => {
   await app.exec(`localStorage.clear(); closeConfirmModal(); closeEditModal(); closeRelatorioModal();
     estado = freshEstado(); init();`);

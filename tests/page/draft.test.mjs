@@ -2,11 +2,11 @@
 // store, the draft after a restart of the program, and "Apagar tudo".
 import { describe, test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { App, makeTempDir, removeDir, sleep, somarelInvoke, stopDriver, waitFor } from './page-app.mjs';
+import { App, makeTempDir, removeDir, sleep, somarelInvoke, waitFor } from './page-app.mjs';
 
 let app, dir;
 before(async () => { dir = makeTempDir('page-draft-'); app = await new App(dir).start(); });
-after(async () => { await app?.stop(); stopDriver(); removeDir(dir); });
+after(async () => { await app?.stop(); removeDir(dir); });
 
 const today = () => new Date().toISOString().slice(0, 10);
 const draft = () => app.exec(`return JSON.parse(JSON.stringify(estado));`);
@@ -36,13 +36,12 @@ describe('draft and autosave', () => {
     assert.deepEqual(await saves(), { state: 0, native: 0 }, 'no save while typing');
     assert.equal(await stored(), null);
     await waitFor(async () => (await saves()).state === 1, 'the autosave', 5000);
-    await sleep(1500);
-    // Outside the shell (no bridge) the timer stores the draft only.
-    assert.deepEqual(await saves(), { state: 1, native: app.inWindow ? 1 : 0 }, 'exactly one save');
+    // Every save runs from the one timer: with none pending, no other comes.
+    assert.equal(await app.exec(`return _saveTimer;`), null, 'no further save pending');
+    assert.deepEqual(await saves(), { state: 1, native: 1 }, 'exactly one save');
     const d = JSON.parse(await stored());
     assert.equal(d.saldo_troco, 1234567.89);
     assert.match(d.updatedAt, /^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z$/);
-    if (!app.inWindow) return;
     const rows = await waitFor(() => { const r = storedRows('Lumeira'); return r.length ? r : null; }, 'the stored row');
     assert.equal(rows.length, 1);
     assert.deepEqual([rows[0].uuid, rows[0].data, rows[0].sync_status], [d.uuid, today(), 'local']);
@@ -66,7 +65,6 @@ describe('draft and autosave', () => {
     await app.click('#f-data');
     await waitFor(async () => JSON.parse(await stored() || '{}').observacoes === 'Troco <b>conferido</b>', 'the save');
     const before = await draft();
-    await sleep(700);  // lets the web view write its storage to disk
     await app.restart();
     const after = await draft();
     for (const key of ['uuid', 'loja', 'data', 'operador', 'turno', 'saldo_troco', 'saldo_esperado', 'sangrias',
@@ -135,8 +133,8 @@ describe('draft and autosave', () => {
     const rec = await app.exec(`return buildEstadoForBackend();`);
     assert.deepEqual([rec.sangrias, rec.cartoes.credito, 'clientes' in rec, 'frango' in rec, 'vendas' in rec],
       [[], [], false, false, false]);
-    await sleep(1500);
-    assert.deepEqual(await saves(), { state: 0, native: 0 }, 'clearing schedules no save');
+    assert.equal(await app.exec(`return _saveTimer;`), null, 'clearing schedules no save');
+    assert.deepEqual(await saves(), { state: 0, native: 0 }, 'clearing saved nothing');
     await app.restart();
     const fresh = await draft();
     assert.deepEqual([fresh.data, fresh.loja, fresh.sangrias.length], [today(), 'Lumeira', 1],
@@ -191,7 +189,6 @@ describe('restored drafts that hold odd rows', () => {
     assert.match(await app.text('confirm-summary'), /💸 Sangrias: R\$ 50,00/, 'the summary builds');
     const receipt = await app.exec(`return buildPrintHTML(buildReciboData()).length > 0;`);
     assert.equal(receipt, true, 'the receipt builds');
-    if (!app.inWindow) return;
     const row = await waitFor(() => storedRows('Lumeira').find(r => r.data === '2026-06-11' && r.turno === 'tarde'),
       'the stored row');
     assert.equal(row.uuid, d.uuid);

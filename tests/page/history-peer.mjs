@@ -115,7 +115,7 @@ export class HostedApp {
   // dialogs just built.
   async screenshot(name) {
     await this.execAsync(`const done = arguments[arguments.length - 1];
-      requestAnimationFrame(() => requestAnimationFrame(() => setTimeout(done, 200)));`);
+      requestAnimationFrame(() => requestAnimationFrame(() => done()));`);
     return this.s.screenshot(name);
   }
 

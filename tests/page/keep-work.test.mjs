@@ -7,10 +7,9 @@
 // counts is the local store, the hosted row and what the form shows.
 import { describe, test, before, after, beforeEach } from 'node:test';
 import assert from 'node:assert/strict';
-import { KEY, makeTempDir, removeDir, somarelInvoke, stopDriver, waitFor } from './page-app.mjs';
+import { KEY, makeTempDir, removeDir, somarelInvoke, waitFor } from './page-app.mjs';
 import { HostedApp, startPeer } from './send-peer.mjs';
 import { Peer, closingRow } from './history-peer.mjs';
-import { askToClose, findWindow } from './x11.mjs';
 
 /* KeepApp: the window on the peer, with keys typed into the focused element. */
 class KeepApp extends HostedApp {
@@ -29,7 +28,7 @@ before(async () => {
   dir = makeTempDir('page-keep-');
   app = await new KeepApp(dir, peerInfo.installation).start();
 });
-after(async () => { await app?.stop(); stopDriver(); removeDir(dir); await peerInfo?.stop(); });
+after(async () => { await app?.stop(); removeDir(dir); await peerInfo?.stop(); });
 beforeEach(async () => {
   await peer.reset();
   await app.exec(`localStorage.clear(); closeConfirmModal(); closeEditModal(); closeRelatorioModal(); closeConsultaModal();
@@ -40,7 +39,6 @@ beforeEach(async () => {
 });
 
 const today = () => new Date().toISOString().slice(0, 10);
-const alive = pid => { try { process.kill(pid, 0); return true; } catch { return false; } };
 const localRows = () => somarelInvoke(app.dataFolder, 'listar_fechamentos', { loja: 'Lumeira' });
 // The opening float of the local row of an operator (undefined when none).
 const localTroco = operador => {
@@ -52,13 +50,7 @@ const storedDraft = async () => JSON.parse(await app.exec(`return localStorage.g
 
 /* restartAsUser(): close the window as a window manager does, wait for the
 ** program to end, and start it again on the same data folders. */
-async function restartAsUser() {
-  const pid = app.pid;
-  await askToClose(await findWindow(pid));
-  await waitFor(() => !alive(pid), 'the program to end', 15000);
-  await app.stop();
-  await app.start();
-}
+const restartAsUser = () => app.restart();
 
 /* nextMessage(action): run action and wait for the message box it shows. */
 async function nextMessage(action) {

@@ -6,12 +6,12 @@
 // receipt.
 import { describe, test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { App, KEY, makeTempDir, removeDir, saveScreenshot, stopDriver, waitFor } from './page-app.mjs';
+import { App, KEY, makeTempDir, removeDir, saveScreenshot, waitFor } from './page-app.mjs';
 import { SAMPLE, fillForm } from './send-peer.mjs';
 
 let app, dir;
 before(async () => { dir = makeTempDir('page-layout-'); app = await new App(dir).start(); });
-after(async () => { await app?.stop(); stopDriver(); removeDir(dir); });
+after(async () => { await app?.stop(); removeDir(dir); });
 
 const rect = css => app.exec(`const r = document.querySelector(arguments[0]).getBoundingClientRect();
   return { x: Math.round(r.x), y: Math.round(r.y), w: Math.round(r.width), h: Math.round(r.height) };`, css);
@@ -68,7 +68,6 @@ describe('layout', () => {
   });
 
   test('at the minimum window size the columns and card blocks stay side by side', async () => {
-    if (!app.inWindow) return;
     await app.s.h.setWindowRect({ width: 900, height: 650 });
     const [left, right] = [await rect('.col-left'), await rect('.col-right')];
     assert.equal(left.y, right.y);
@@ -118,7 +117,7 @@ describe('what the operator sees at both window sizes', () => {
   });
   after(async () => {
     await app.exec(`document.getElementById('print-preview-overlay')?.remove();`);
-    if (app.inWindow) await resize(SIZES[0]);
+    await resize(SIZES[0]);
   });
 
   // Each case: the field focused first, the page scrolled so that the
@@ -142,8 +141,7 @@ describe('what the operator sees at both window sizes', () => {
     const name = size.width + 'x' + size.height;
 
     test(`${name}: a field reached with the keyboard is not hidden under the sticky header`, async () => {
-      if (!app.inWindow) return;
-      await resize(size);
+        await resize(size);
       const hidden = [];
       for (const c of TAB_CASES) {
         await app.exec(`estado.sangrias = [{ hora: '10:30', retirada: 100, gerente: 'Carlos' },
@@ -164,7 +162,7 @@ describe('what the operator sees at both window sizes', () => {
     });
 
     test(`${name}: the meta bar's four fields are of one height and their labels on one line`, async () => {
-      if (app.inWindow) await resize(size);
+      await resize(size);
       await app.exec(`window.scrollTo(0, 0);`);
       const got = await app.exec(`return ['f-data', 'f-operador', 'f-turno', 'f-loja'].map(id => {
         const field = document.getElementById(id).getBoundingClientRect();
@@ -178,7 +176,7 @@ describe('what the operator sees at both window sizes', () => {
     });
 
     test(`${name}: amounts up to R$ 9.999.999,99 show whole in the system box`, async () => {
-      if (app.inWindow) await resize(size);
+      await resize(size);
       await app.exec(`window.scrollTo(0, 0);`);
       // The credit total arrives as the form computes it; the other fields
       // are written as the form writes them.
@@ -197,7 +195,7 @@ describe('what the operator sees at both window sizes', () => {
     });
 
     test(`${name}: long values wrap inside the 80 mm receipt`, async () => {
-      if (app.inWindow) await resize(size);
+      await resize(size);
       await app.exec(`document.getElementById('print-preview-overlay')?.remove();`);
       const operador = 'Zé <b>x</b> & "Conceição"';
       await fillForm(app, { ...SAMPLE, operador,

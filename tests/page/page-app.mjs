@@ -1,19 +1,15 @@
-// Opens the page for a test and gives the helpers the tests share.
-//
-// The page runs in the program's own window through the shared window
-// harness (tests/window/harness.mjs). For quick checks while developing,
-// PAGE_TEST_BROWSER=chromium opens the built page (build/page/index.html,
-// copied with its logo into the test's folder) in headless Chromium through
-// chromedriver instead (no bridge there, so no native saves).
-import { execFileSync, spawn } from 'node:child_process';
+// Opens the page for a test and gives the helpers the tests share. The page
+// runs in the program's own window through the shared window harness
+// (tests/window/harness.mjs).
+import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { Session, KEY } from './webdriver.mjs';
 import * as harness from '../window/harness.mjs';
 
-export { KEY };
+// WebDriver's codes of the keys the tests press.
+export const KEY = { ENTER: '\uE007', TAB: '\uE004', BACKSPACE: '\uE003', END: '\uE010' };
 
 const HERE = path.dirname(fileURLToPath(import.meta.url));
 export const SOURCE_DIR = path.resolve(HERE, '..', '..');
@@ -57,40 +53,8 @@ export async function waitFor(fn, what, limitMs = 10000) {
   throw new Error('timed out waiting for ' + what + ' (last: ' + JSON.stringify(last) + ')');
 }
 
-// --- development backend: headless Chromium through chromedriver ---
-
-let chromeDriver = null;
-async function chromeDriverUrl() {
-  if (chromeDriver) return chromeDriver.url;
-  const port = 9600 + Math.floor(Math.random() * 300);
-  const proc = spawn('chromedriver', ['--port=' + port], { stdio: 'ignore' });
-  const url = 'http://127.0.0.1:' + port;
-  chromeDriver = { proc, url };
-  await waitFor(async () => {
-    try { return (await fetch(url + '/status')).ok; } catch { return false; }
-  }, 'chromedriver');
-  return url;
-}
-
-export function stopDriver() {
-  if (chromeDriver) { chromeDriver.proc.kill(); chromeDriver = null; }
-}
-
-async function openChromium(dataDir) {
-  const url = await chromeDriverUrl();
-  const s = await Session.create(url, {
-    browserName: 'chrome',
-    'goog:chromeOptions': {
-      args: ['--headless', '--no-sandbox', '--disable-gpu', '--window-size=1100,780',
-        '--user-data-dir=' + path.join(dataDir, 'chrome'), '--allow-file-access-from-files'],
-    },
-  });
-  await s.navigate('file://' + harness.pageCopy(path.join(dataDir, 'page')));
-  return s;
-}
-
 /* WindowSession: the harness's session of the real program, with the
-** command names of webdriver.mjs. */
+** command names the page tests use. */
 class WindowSession {
   constructor(session) { this.h = session; }
   exec(script, ...args) { return this.h.execute(script, args); }
@@ -109,22 +73,23 @@ class WindowSession {
 }
 
 /* App: one run of the page on a data home (a temporary HOME for the
-** program); restart() quits and starts it again on the same home. */
+** program); restart() closes the window as the user does, waits for the
+** program's end and starts it again on the same home. */
 export class App {
   constructor(dataHome) {
     this.dataHome = dataHome;
+    this.h = null;  // the harness's session
     this.s = null;
   }
 
   // The program's data folder ("fechamento.db" and "config.json").
   get dataFolder() { return harness.dataFolder(this.dataHome); }
-  get inWindow() { return process.env.PAGE_TEST_BROWSER !== 'chromium'; }
-  // The program's process id (in the window only).
-  get pid() { return this.s && this.s.h ? this.s.h.pid : null; }
+  // The program's process id.
+  get pid() { return this.h ? this.h.pid : null; }
 
   async start() {
-    if (!this.inWindow) this.s = await openChromium(this.dataHome);
-    else this.s = new WindowSession(await harness.openApp({ dataHome: this.dataHome }));
+    this.h = await harness.openApp({ dataHome: this.dataHome });
+    this.s = new WindowSession(this.h);
     await waitFor(() => this.s.exec('return document.readyState === "complete" && typeof estado === "object";'),
       'the page to start');
     return this;
@@ -135,7 +100,10 @@ export class App {
   }
 
   async restart() {
-    await this.stop();
+    const session = this.h;
+    this.s = null;
+    this.h = null;
+    await harness.closeAsUser(session);
     return this.start();
   }
 

@@ -3,7 +3,7 @@
 // printRelatorio.
 import { describe, test, before, after, beforeEach } from 'node:test';
 import assert from 'node:assert/strict';
-import { makeTempDir, removeDir, saveScreenshot, stopDriver, waitFor } from './page-app.mjs';
+import { makeTempDir, removeDir, saveScreenshot, waitFor } from './page-app.mjs';
 import { HostedApp, fillForm, readHtml, readPreview, startPeer } from './send-peer.mjs';
 
 let app, dir, peer;
@@ -12,7 +12,7 @@ before(async () => {
   dir = makeTempDir('page-print-stored-');
   app = await new HostedApp(dir, peer.installation).start();
 });
-after(async () => { await app?.stop(); stopDriver(); removeDir(dir); await peer?.stop(); });
+after(async () => { await app?.stop(); removeDir(dir); await peer?.stop(); });
 beforeEach(async () => {
   await app.exec(`localStorage.clear(); document.getElementById('print-preview-overlay')?.remove();
     _currentConsulta = null; estado = freshEstado(); init();`);

@@ -2,12 +2,12 @@
 // the send confirmation.
 import { describe, test, before, after, beforeEach } from 'node:test';
 import assert from 'node:assert/strict';
-import { makeTempDir, removeDir, saveScreenshot, stopDriver, waitFor } from './page-app.mjs';
+import { makeTempDir, removeDir, saveScreenshot, waitFor } from './page-app.mjs';
 import { HostedApp, fillForm, readHtml, readPreview } from './send-peer.mjs';
 
 let app, dir;
 before(async () => { dir = makeTempDir('page-print-'); app = await new HostedApp(dir).start(); });
-after(async () => { await app?.stop(); stopDriver(); removeDir(dir); });
+after(async () => { await app?.stop(); removeDir(dir); });
 beforeEach(async () => {
   await app.exec(`localStorage.clear(); document.getElementById('print-preview-overlay')?.remove();
     closeConfirmModal(); estado = freshEstado(); init();`);

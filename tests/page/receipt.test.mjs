@@ -3,12 +3,12 @@
 // the printable 80 mm receipt.
 import { describe, test, before, after, beforeEach } from 'node:test';
 import assert from 'node:assert/strict';
-import { makeTempDir, removeDir, saveScreenshot, stopDriver, waitFor } from './page-app.mjs';
+import { makeTempDir, removeDir, saveScreenshot, waitFor } from './page-app.mjs';
 import { HostedApp, SAMPLE, fillForm, readHtml, readPreview } from './send-peer.mjs';
 
 let app, dir;
 before(async () => { dir = makeTempDir('page-receipt-'); app = await new HostedApp(dir).start(); });
-after(async () => { await app?.stop(); stopDriver(); removeDir(dir); });
+after(async () => { await app?.stop(); removeDir(dir); });
 beforeEach(async () => {
   await app.exec(`localStorage.clear(); document.getElementById('print-preview-overlay')?.remove();
     document.getElementById('notice-toast')?.remove();

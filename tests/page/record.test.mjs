@@ -1,11 +1,11 @@
 // The closing record handed to the native side (buildEstadoForBackend).
 import { describe, test, before, after, beforeEach } from 'node:test';
 import assert from 'node:assert/strict';
-import { App, makeTempDir, removeDir, stopDriver } from './page-app.mjs';
+import { App, makeTempDir, removeDir } from './page-app.mjs';
 
 let app, dir;
 before(async () => { dir = makeTempDir('page-record-'); app = await new App(dir).start(); });
-after(async () => { await app?.stop(); stopDriver(); removeDir(dir); });
+after(async () => { await app?.stop(); removeDir(dir); });
 beforeEach(async () => {
   await app.exec(`localStorage.clear(); document.getElementById('sys-troco').value = '';
     document.getElementById('f-saldo-esperado').value = ''; estado = freshEstado(); init();`);

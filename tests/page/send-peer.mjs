@@ -11,7 +11,8 @@ import * as harness from '../window/harness.mjs';
 export { SAMPLE };
 
 /* startPeer(): the peer as a child process; -> { base_url, anon_key,
-** service_key, stop(), rows(table), next(shape), reset(), requests() }. */
+** service_key, stop(), rows(table), next(shape), reset(), requests(),
+** forgetRequests() }. */
 export async function startPeer() {
   const script = path.join(SOURCE_DIR, 'tests', 'hosted-peer', 'start.sh');
   const child = spawn(script, ['--exit-on-stdin-close'], { stdio: ['pipe', 'pipe', 'inherit'] });
@@ -36,6 +37,7 @@ export async function startPeer() {
     next: shape => control('POST', 'next', shape),
     reset: () => control('POST', 'reset'),
     requests: () => control('GET', 'requests'),
+    forgetRequests: () => control('POST', 'reset-requests'),
     stop: () => new Promise(resolve => {
       if (child.exitCode !== null) return resolve();
       child.once('exit', resolve);

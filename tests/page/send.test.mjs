@@ -5,7 +5,7 @@ import { describe, test, before, after, beforeEach } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import path from 'node:path';
-import { KEY, makeTempDir, removeDir, saveScreenshot, sleep, somarelInvoke, stopDriver, waitFor } from './page-app.mjs';
+import { KEY, makeTempDir, removeDir, saveScreenshot, somarelInvoke, waitFor } from './page-app.mjs';
 import { HostedApp, SAMPLE, fillForm, startPeer } from './send-peer.mjs';
 
 let app, dir, peer;
@@ -14,10 +14,12 @@ before(async () => {
   dir = makeTempDir('page-send-');
   app = await new HostedApp(dir, peer.installation).start();
 });
-after(async () => { await app?.stop(); stopDriver(); removeDir(dir); await peer?.stop(); });
+after(async () => { await app?.stop(); removeDir(dir); await peer?.stop(); });
 beforeEach(async () => {
   await peer.reset();
-  await app.exec(`localStorage.clear(); closeConfirmModal(); document.getElementById('print-preview-overlay')?.remove();
+  // An autosave the last test left pending would count as this test's.
+  await app.exec(`clearTimeout(_saveTimer); _saveTimer = null;
+    localStorage.clear(); closeConfirmModal(); document.getElementById('print-preview-overlay')?.remove();
     estado = freshEstado(); init();`);
 });
 
@@ -195,7 +197,6 @@ describe('a draft whose identity changes', () => {
     await app.type('#f-operador', 'Ana' + KEY.TAB);
     const first = await waitFor(() => localRows('Ortelha').find(r => r.operador === 'Ana'), 'the row of "Ana"');
     assert.equal(first.uuid, (await storedDraft()).uuid);
-    await sleep(700);  // lets the web view write its storage to disk
     await app.restart();
 
     await app.type('#f-operador', KEY.END + ' Maria');

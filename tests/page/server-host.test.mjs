@@ -3,10 +3,8 @@
 // host stands in when the installation gives no usable address.
 import { describe, test, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { makeTempDir, removeDir, stopDriver, waitFor } from './page-app.mjs';
+import { makeTempDir, removeDir, waitFor } from './page-app.mjs';
 import { HostedApp, fillForm } from './send-peer.mjs';
-
-after(() => stopDriver());
 
 const FALLBACK = 'supabase.vellamor.com.br';
 const KEYS = { anon_key: 'anon', service_key: 'service' };

@@ -2,11 +2,11 @@
 // kept in the page's storage across a restart of the program.
 import { describe, test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { App, makeTempDir, removeDir, sleep, stopDriver, waitFor } from './page-app.mjs';
+import { App, makeTempDir, removeDir, waitFor } from './page-app.mjs';
 
 let app, dir;
 before(async () => { dir = makeTempDir('page-settings-'); app = await new App(dir).start(); });
-after(async () => { await app?.stop(); stopDriver(); removeDir(dir); });
+after(async () => { await app?.stop(); removeDir(dir); });
 
 const options = id => app.exec(`const dl = document.getElementById(arguments[0]);
   return dl ? Array.from(dl.options).map(o => o.value) : null;`, id);
@@ -75,7 +75,6 @@ describe('page settings', () => {
     assert.deepEqual((await storedCfg()).admin_password, rec);
     assert.ok((await storedCfg()).gerentes.includes('Beto'));
 
-    await sleep(700);
     await app.restart();
     assert.deepEqual(await options('dl-despesa'), ['gás', 'Gás']);
     assert.deepEqual(await options('dl-vales'), ['Zeca <i>']);

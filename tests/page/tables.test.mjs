@@ -2,11 +2,11 @@
 // deleting rows.
 import { describe, test, before, after, beforeEach } from 'node:test';
 import assert from 'node:assert/strict';
-import { App, KEY, makeTempDir, removeDir, stopDriver, waitFor } from './page-app.mjs';
+import { App, KEY, makeTempDir, removeDir, waitFor } from './page-app.mjs';
 
 let app, dir;
 before(async () => { dir = makeTempDir('page-tables-'); app = await new App(dir).start(); });
-after(async () => { await app?.stop(); stopDriver(); removeDir(dir); });
+after(async () => { await app?.stop(); removeDir(dir); });
 
 // Each case starts from a fresh draft: one blank row per table.
 beforeEach(async () => {

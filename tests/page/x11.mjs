@@ -136,6 +136,25 @@ export async function findWindow(pid, limitMs = 20000) {
   }
 }
 
+/* shownWindows(pid): the shown top-level windows of process pid, now. */
+export async function shownWindows(pid) {
+  const x = await connect();
+  try {
+    const pidAtom = await internAtom(x, '_NET_WM_PID');
+    const shown = [];
+    for (const w of await children(x, x.root)) {
+      try {
+        if ((await property32(x, w, pidAtom))[0] === pid && await viewable(x, w)) shown.push(w);
+      } catch (e) {
+        if (!/^X error 3 /.test(e.message)) throw e;  // the window went meanwhile
+      }
+    }
+    return shown;
+  } finally {
+    x.close();
+  }
+}
+
 /* askToClose(window): send the window WM_DELETE_WINDOW, as a window manager
 ** does when the user closes it. */
 export async function askToClose(window) {

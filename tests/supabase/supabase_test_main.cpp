@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -31,8 +32,8 @@ class PeerEnvironment : public ::testing::Environment {
 const PeerProcess& shared_peer() { return g_peer; }
 
 StderrCapture::StderrCapture() {
-  char name[] = "/tmp/somarel-sb-log-XXXXXX";
-  int fd = mkstemp(name);
+  std::string name = (std::filesystem::temp_directory_path() / "somarel-sb-log-XXXXXX").string();
+  int fd = mkstemp(name.data());
   path_ = name;
   std::fflush(stderr);
   saved_fd_ = dup(STDERR_FILENO);

@@ -62,8 +62,8 @@ AppFolders folders_under(const fs::path& config_home, const fs::path& data_home,
 class FsScopeTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/somarel-fs-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    std::string tmpl = (fs::temp_directory_path() / "somarel-fs-XXXXXX").string();
+    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
     root = tmpl;
     folders = folders_under(root / "config", root / "data", root / "cache");
     data = folders.data.string();

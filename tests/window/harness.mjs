@@ -31,9 +31,14 @@
 //       and waits for its load. `installation` (an object) is written as
 //       installation.json beside a private copy of the program. -> Session
 //       (benchmarks may also pass program, browserName and url)
-//   await h.restartApp(session)     closes the session, waits for the program
-//                                   to end, starts it again on the same data
-//                                   home (and installation) -> Session
+//   await h.closeAsUser(session)    asks the window to close as a window
+//                                   manager does (WM_DELETE_WINDOW), waits
+//                                   for the program to end (throws when it
+//                                   does not), then ends the session; the
+//                                   data home is kept
+//   await h.restartApp(session)     closeAsUser, then starts the program
+//                                   again on the same data home (and
+//                                   installation) -> Session
 //
 //   Session:
 //     .dataHome, .pid
@@ -60,8 +65,18 @@
 //     .messageBoxes()                     the texts of the message boxes
 //                                         shown, in order
 //     await .waitFor(fn, { timeout })     polls fn() until truthy
+//     await .tryToLeave(script)           runs script (which may send the
+//                                         page elsewhere) and waits until the
+//                                         shell has decided on any navigation
+//                                         it started; -> { left, stayed }:
+//                                         whether the page was let go
+//                                         (beforeunload), whether the same
+//                                         document is still shown (and
+//                                         mark, the document's mark)
 //     await .close()                      ends the session; the program exits
 //     await .waitExit()                   waits until the program has ended
+//                                         (killed after the timeout); ->
+//                                         whether it ended by itself
 //
 // The program is started through a small wrapper script so that every
 // session has its own environment; the wrapper records the program's pid.
@@ -74,6 +89,8 @@ import net from 'node:net';
 import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
+
+import { askToClose, findWindow } from '../page/x11.mjs';
 
 export const PAGE_URL = 'somarel://localhost/index.html';
 export const IDENTIFIER = 'br.com.vellamor.somarel';
@@ -154,18 +171,27 @@ export async function startDriver({ display } = {}) {
   const env = { ...process.env };
   if (display) env.DISPLAY = display;
   const child = spawn('WebKitWebDriver', ['--host=127.0.0.1', `--port=${port}`], {
-    stdio: 'ignore', env,
+    stdio: ['ignore', 'pipe', 'pipe'], env,
   });
+  // What the driver printed, for the report when it never answers; only the
+  // start is kept, and the pipes are drained so that it never blocks.
+  let log = '';
+  const keep = (chunk) => { if (log.length < 65536) log += chunk; };
+  child.stdout.on('data', keep);
+  child.stderr.on('data', keep);
   const url = `http://127.0.0.1:${port}`;
-  for (let i = 0; i < 100; i++) {
+  for (let i = 0; i < 100 && child.exitCode === null && child.signalCode === null; i++) {
     try {
       const res = await fetch(`${url}/status`);
-      if (res.ok) return { url, child, stop: () => stopChild(child) };
+      if (res.ok) {
+        for (const p of [child.stdout, child.stderr]) p.unref?.();
+        return { url, child, stop: () => stopChild(child) };
+      }
     } catch {}
     await sleep(50);
   }
   await stopChild(child);
-  throw new Error('WebKitWebDriver did not start');
+  throw new Error(`WebKitWebDriver did not answer on port ${port}; its log:\n${log || '(nothing)'}`);
 }
 
 let ownEnvironment = null;
@@ -359,6 +385,27 @@ class Session {
     }
   }
 
+  async tryToLeave(script) {
+    // The navigation asks the shell on the connection the bridge's calls
+    // take, and the shell answers each in turn: once a bridge call made
+    // after the navigation was scheduled has its answer, the shell has
+    // answered the navigation too, and a navigation it let through has run
+    // the page's beforeunload.
+    const mark = `m${Date.now()}${Math.random()}`;
+    const left = await this.executeAsync(`
+      const done = arguments[arguments.length - 1];
+      window.__stayMark = arguments[0];
+      window.__left = false;
+      window.addEventListener('beforeunload', () => { window.__left = true; }, { once: true });
+      const ask = () => window.nativeBridge.invoke('pendentes_sync', {});
+      (0, eval)(arguments[1]);
+      setTimeout(() => ask().then(ask).then(() => done(window.__left), () => done(window.__left)), 0);`,
+    [mark, script]).catch(() => true);  // the document went while the script ran
+    let stayed = false;
+    try { stayed = (await this.execute('return window.__stayMark;')) === mark; } catch {}
+    return { left: left === true, stayed, mark };
+  }
+
   stderr() {
     try { return fs.readFileSync(this.logFile, 'utf8'); } catch { return ''; }
   }
@@ -368,10 +415,11 @@ class Session {
     while (this.pid && pidAlive(this.pid)) {
       if (Date.now() > end) {
         try { process.kill(this.pid, 'SIGKILL'); } catch {}
-        break;
+        return false;
       }
       await sleep(50);
     }
+    return true;
   }
 
   async close({ keepHome = false } = {}) {
@@ -453,9 +501,21 @@ export async function openApp({
   return session;
 }
 
+export async function closeAsUser(session, { timeout = 15000 } = {}) {
+  // The page stores what it holds while the window closes, and WebKit writes
+  // its storage before the program ends: the end is what is waited for.
+  await askToClose(await findWindow(session.pid));
+  const ended = await session.waitExit({ timeout });
+  await session.close({ keepHome: true });
+  if (!ended) {
+    throw new Error(`the program did not end within ${timeout / 1000} s of the close request; ` +
+      `its standard error:\n${session.stderr() || '(nothing)'}`);
+  }
+}
+
 export async function restartApp(session, { navigate = true } = {}) {
   const { dataHome, installation, ownsHome } = session;
-  await session.close({ keepHome: true });
+  await closeAsUser(session);
   const next = await openApp({ dataHome, installation, navigate });
   next.ownsHome = ownsHome;
   return next;

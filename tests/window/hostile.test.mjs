@@ -6,8 +6,6 @@ import { after, before, describe, test } from 'node:test';
 
 import * as h from './harness.mjs';
 
-const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
-
 // Whether the window shows the embedded page, whole, and its bridge answers.
 async function pageIsBack(s) {
   try {
@@ -56,32 +54,44 @@ describe('hostile content in the window', () => {
   after(async () => { if (s) await s.close(); });
 
   test('the main frame sent away comes back to the page, which answers', async () => {
+    // Each: the script, and what the shell does: refuses the navigation (the
+    // page never leaves) or undoes it (the page is loaded again).
     const targets = [
-      `location.href = 'about:blank';`,
-      `location.href = 'about:srcdoc';`,
-      `location.href = 'data:text/html,<p id=fora>fora</p>';`,
-      `location.href = 'file:///etc/hostname';`,
-      `location.href = 'http://127.0.0.1:9/';`,
+      [`location.href = 'about:blank';`, 'undone'],
+      [`location.href = 'about:srcdoc';`, 'undone'],
+      [`location.href = 'data:text/html,<p id=fora>fora</p>';`, 'refused'],
+      [`location.href = 'file:///etc/hostname';`, 'refused'],
+      [`location.href = 'http://127.0.0.1:9/';`, 'refused'],
       // A javascript: address that answers text replaces the document in
       // place: no new load, the same address.
-      `location.href = 'javascript:"<p id=fora>substituída</p>"';`,
-      `const a = document.createElement('a'); a.href = 'about:blank'; a.target = '_top';
-       document.body.appendChild(a); a.click();`,
-      `window.open('about:blank', '_self');`,
-      `setTimeout(() => { document.open(); document.write('<p id=fora>escrita</p>'); document.close(); }, 0);`,
+      [`location.href = 'javascript:"<p id=fora>substituída</p>"';`, 'undone'],
+      [`const a = document.createElement('a'); a.href = 'about:blank'; a.target = '_top';
+       document.body.appendChild(a); a.click();`, 'undone'],
+      [`window.open('about:blank', '_self');`, 'undone'],
+      [`setTimeout(() => { document.open(); document.write('<p id=fora>escrita</p>'); document.close(); }, 0);`,
+        'undone'],
     ];
-    for (const script of targets) {
-      await s.execute(script);
-      await sleep(300);
-      await s.waitFor(() => pageIsBack(s), { timeout: 15000 }).catch(() => {
+    for (const [script, outcome] of targets) {
+      const tried = await s.tryToLeave(script);
+      if (outcome === 'refused') {
+        assert.deepEqual([tried.left, tried.stayed], [false, true], `refused: ${script}`);
+        assert.equal(await pageIsBack(s), true, script);
+        continue;
+      }
+      // Undone: a new document of the page (the old one's mark is gone).
+      await s.waitFor(async () => {
+        try {
+          if ((await s.execute('return window.__stayMark;')) === tried.mark) return false;
+        } catch { return false; }
+        return pageIsBack(s);
+      }, { timeout: 15000 }).catch(() => {
         throw new Error(`the page did not come back after: ${script}`);
       });
     }
     assert.equal(s.records().filter((r) => r.kind === 'open-address').length, 0, 'nothing opened');
     // The page that is back stays; it is not loaded again and again.
-    await s.execute('window.__fica = true;');
-    await sleep(1000);
-    assert.equal(await s.execute('return window.__fica === true;'), true);
+    const settled = await s.tryToLeave('');
+    assert.deepEqual([settled.left, settled.stayed], [false, true]);
   });
 
   test('only the page\'s own frames reach the bridge', async () => {
@@ -101,8 +111,21 @@ describe('hostile content in the window', () => {
       const written = add(() => {});
       written.contentDocument.open(); written.contentDocument.write(arguments[2]); written.contentDocument.close();
       add((f) => { f.setAttribute('sandbox', 'allow-scripts'); f.srcdoc = arguments[3]; });
-      add((f) => { f.src = 'data:text/html,' + encodeURIComponent(arguments[4]); });
-      add((f) => { f.src = URL.createObjectURL(new Blob([arguments[5]], { type: 'text/html' })); });`,
+      // The frames that must never run, and a control frame sent to a
+      // document the shell lets frames load, note in their first (blank)
+      // document whether a navigation was let go (beforeunload).
+      window.__frameLeft = {};
+      const watched = (name, go) => {
+        const f = document.createElement('iframe');
+        f.className = 'sonda';
+        document.body.appendChild(f);
+        window.__frameLeft[name] = false;
+        f.contentWindow.addEventListener('beforeunload', () => { window.__frameLeft[name] = true; });
+        go(f);
+      };
+      watched('control', (f) => { f.srcdoc = '<p>controle</p>'; });
+      watched('data', (f) => { f.src = 'data:text/html,' + encodeURIComponent(arguments[4]); });
+      watched('blob', (f) => { f.src = URL.createObjectURL(new Blob([arguments[5]], { type: 'text/html' })); });`,
     [
       probeScript('sonda srcdoc'),
       probeCode('sonda blank child'),
@@ -115,8 +138,13 @@ describe('hostile content in the window', () => {
     const expected = own.length + refused.length;
     await s.waitFor(async () => (await s.execute('return window.__reports.length;')) >= expected, { timeout: 10000 })
       .catch(async () => { throw new Error(`reports: ${JSON.stringify(await s.execute('return window.__reports;'))}`); });
-    // Time for the frames that must not run or answer to do so all the same.
-    await sleep(1000);
+    // The shell has answered the frames' navigations once a bridge call made
+    // after them has its answer (see the harness's tryToLeave): the control
+    // frame was let go, the data: and blob: frames were not.
+    const left = await s.executeAsync(`const done = arguments[arguments.length - 1];
+      const ask = () => window.nativeBridge.invoke('pendentes_sync', {});
+      setTimeout(() => ask().then(ask).then(() => done(window.__frameLeft)), 0);`);
+    assert.deepEqual(left, { control: true, data: false, blob: false });
     const reports = await s.execute('return window.__reports;');
     const byFrame = new Map(reports.map((r) => [r.mark.slice('sonda '.length), r]));
     for (const name of own) {

@@ -40,8 +40,11 @@ rm -f "$display_file"
 [ -n "$display" ] || { echo "run.sh: Xvfb did not start" >&2; exit 1; }
 export DISPLAY="$display"
 
+# One log per test file: CTest runs the files side by side.
+if [ "$#" -eq 1 ]; then driver_log="$SOMAREL_TEST_OUTPUT/webdriver-$(basename "$1" .test.mjs).log"
+else driver_log="$SOMAREL_TEST_OUTPUT/webdriver.log"; fi
 port="$(node -e 'const s=require("net").createServer();s.listen(0,"127.0.0.1",()=>{console.log(s.address().port);s.close();})')"
-WebKitWebDriver --host=127.0.0.1 --port="$port" >"$SOMAREL_TEST_OUTPUT/webdriver.log" 2>&1 &
+WebKitWebDriver --host=127.0.0.1 --port="$port" >"$driver_log" 2>&1 &
 driver_pid=$!
 driver_ready=""
 for _ in $(seq 1 100); do
@@ -53,7 +56,7 @@ for _ in $(seq 1 100); do
 done
 if [ -z "$driver_ready" ]; then
   echo "run.sh: WebKitWebDriver did not answer on port $port; its log:" >&2
-  cat "$SOMAREL_TEST_OUTPUT/webdriver.log" >&2
+  cat "$driver_log" >&2
   exit 1
 fi
 export SOMAREL_DRIVER_URL="http://127.0.0.1:$port"

@@ -8,6 +8,7 @@ import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { fileURLToPath } from 'node:url';
 
+import { shownWindows } from '../page/x11.mjs';
 import * as h from './harness.mjs';
 
 const PAGE_DIR = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..', '..', 'page');
@@ -85,8 +86,8 @@ describe('the running window', () => {
     await s.waitFor(() => s.messageBoxes().includes('Fechamento salvo — teste'));
     const box = s.records().find((r) => r.kind === 'message' && r.text === 'Fechamento salvo — teste');
     assert.equal(box.shown, true);
-    // The whole screen, native box included (after the view's next paint).
-    await new Promise((r) => setTimeout(r, 500));
+    // The whole screen, native box included, once the box's window is shown.
+    await s.waitFor(async () => (await shownWindows(s.pid)).length >= 2, { timeout: 10000 });
     execFileSync('import', ['-window', 'root', path.join(h.outputDir(), 'window-with-message-box.png')]);
   });
 
@@ -156,8 +157,18 @@ describe('the running window', () => {
   });
 
   test('the view stays on the embedded page; web links go to the desktop', async () => {
-    await s.execute(`location.href = 'file:///etc/passwd';`);
-    await new Promise((r) => setTimeout(r, 300));
+    // A navigation the shell lets go is seen by the same wait (it then loads
+    // the page again); one to a file is refused and the page never leaves.
+    const blank = await s.tryToLeave(`location.href = 'about:blank';`);
+    assert.equal(blank.left, true, 'the wait sees a navigation that goes');
+    await s.waitFor(async () => {
+      try {
+        return await s.execute(`return document.readyState === 'complete' && !!document.getElementById('f-loja') &&
+          window.__stayMark === undefined;`);
+      } catch { return false; }
+    }, { timeout: 15000 });
+    const file = await s.tryToLeave(`location.href = 'file:///etc/passwd';`);
+    assert.deepEqual([file.left, file.stayed], [false, true]);
     assert.equal(await s.url(), h.PAGE_URL);
     const el = await s.execute(`
       const a = document.createElement('a');
@@ -186,8 +197,8 @@ describe('the page storage', () => {
     let s = await h.openApp();
     try {
       await s.execute(`localStorage.setItem('sm_cfg', JSON.stringify({ marca: 'reinício' }));`);
-      // WebKit writes local storage in batches; give it time before the exit.
-      await new Promise((r) => setTimeout(r, 800));
+      // WebKit writes local storage in batches; closed as the user closes
+      // it, the program writes them before it ends.
       s = await h.restartApp(s);
       assert.equal(await s.execute(`return localStorage.getItem('sm_cfg');`), JSON.stringify({ marca: 'reinício' }));
     } finally {

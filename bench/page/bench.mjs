@@ -1,18 +1,20 @@
-// The cost of the recompute on each keystroke: updateTotals with 50 rows in
-// each of the ten tables, beside an empty recompute that writes the same
-// elements without computing anything. Reported, never asserted.
-import { test, before, after } from 'node:test';
+// The cost of the recompute on each keystroke, in the program's window:
+// updateTotals with 50 rows in each of the ten tables, beside an empty
+// recompute that writes the same elements without computing anything.
+// Prints both medians and their ratio, and writes them to
+// <test output>/page-update-totals.json.
+//   node bench/page/bench.mjs   (env SOMAREL_BUILD_DIR: the build)
 import fs from 'node:fs';
 import path from 'node:path';
-import * as harness from '../window/harness.mjs';
-import { App, makeTempDir, removeDir, stopDriver } from './page-app.mjs';
+import * as harness from '../../tests/window/harness.mjs';
+import { App, makeTempDir, removeDir } from '../../tests/page/page-app.mjs';
 
-let app, dir;
-before(async () => { dir = makeTempDir('page-perf-'); app = await new App(dir).start(); });
-after(async () => { await app?.stop(); stopDriver(); removeDir(dir); });
-
-test('updateTotals with 50 rows per table (median of 200 runs)', async (t) => {
-  const result = await app.exec(`
+const dir = makeTempDir('page-bench-');
+let app;
+let result;
+try {
+  app = await new App(dir).start();
+  result = await app.exec(`
     for (const id of PRE_FILL_TABLES) {
       const list = getField(id);
       list.length = 0;
@@ -61,10 +63,13 @@ test('updateTotals with 50 rows per table (median of 200 runs)', async (t) => {
     updateTotals();
     return { rowsPerTable: 50, runs: 200, batch: BATCH, updateTotalsMs: full, emptyRecomputeMs: empty,
       ratio: empty > 0 ? full / empty : null, userAgent: navigator.userAgent };`);
-  const line = `updateTotals ${result.updateTotalsMs.toFixed(3)} ms, empty recompute ` +
-    `${result.emptyRecomputeMs.toFixed(3)} ms, ratio ${result.ratio ? result.ratio.toFixed(2) : 'n/a'} ` +
-    `(median of ${result.runs} runs of ${result.batch} calls, ${result.rowsPerTable} rows per table)`;
-  t.diagnostic(line);
-  console.log('# ' + line);
-  fs.writeFileSync(path.join(harness.outputDir(), 'page-update-totals.json'), JSON.stringify(result, null, 2) + '\n');
-});
+} finally {
+  await app?.stop();
+  removeDir(dir);
+}
+const line = `updateTotals ${result.updateTotalsMs.toFixed(3)} ms, empty recompute ` +
+  `${result.emptyRecomputeMs.toFixed(3)} ms, ratio ${result.ratio ? result.ratio.toFixed(2) : 'n/a'} ` +
+  `(median of ${result.runs} runs of ${result.batch} calls, ${result.rowsPerTable} rows per table)`;
+console.log(line);
+fs.writeFileSync(path.join(harness.outputDir(), 'page-update-totals.json'), JSON.stringify(result, null, 2) + '\n');
+process.exit(0);
