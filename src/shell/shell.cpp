@@ -13,6 +13,7 @@
 #include "shell/bridge_script.h"
 #include "shell/core_commands.h"
 #include "shell/navigation.h"
+#include "shell/reply_text.h"
 
 namespace somarel::shell {
 
@@ -57,7 +58,8 @@ Reply make_reply(WebKitScriptMessageReply* reply, JSCContext* js) {
       webkit_script_message_reply_return_value(pending->reply, value);
       g_object_unref(value);
     } else {
-      webkit_script_message_reply_return_error_message(pending->reply, answer.text.c_str());
+      const std::string text = error_text_for_page(answer.text);
+      webkit_script_message_reply_return_error_message(pending->reply, text.c_str());
     }
     webkit_script_message_reply_unref(pending->reply);
     pending->reply = nullptr;
