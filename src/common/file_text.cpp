@@ -1,5 +1,6 @@
 #include "common/file_text.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -7,9 +8,23 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <string_view>
+#include <vector>
 
 namespace somarel {
 namespace {
+
+constexpr std::string_view kTemporaryMark = ".tmp-";
+constexpr size_t kTemporaryDigits = 12;
+
+// Whether `entry` is a temporary name of `name`, as temporary_name makes them.
+bool is_temporary_name(std::string_view entry, const std::string& name) {
+  const std::string prefix = "." + name + std::string(kTemporaryMark);
+  if (entry.size() != prefix.size() + kTemporaryDigits || !entry.starts_with(prefix)) return false;
+  for (char c : entry.substr(prefix.size()))
+    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+  return true;
+}
 
 // A fresh name beside `name` for its temporary file: ".NAME.tmp-" and twelve
 // hex digits, random where the system has randomness ready. Creation with
@@ -25,7 +40,7 @@ std::string temporary_name(const std::string& name) {
     }
   }
   static constexpr char kHex[] = "0123456789abcdef";
-  std::string out = "." + name + ".tmp-";
+  std::string out = "." + name + std::string(kTemporaryMark);
   for (unsigned char b : bytes) {
     out += kHex[b >> 4];
     out += kHex[b & 15];
@@ -74,6 +89,33 @@ Status replace_file_atomically(const std::filesystem::path& path, const std::str
   Status replaced = replace_in_folder(dir, path.filename().string(), text);
   ::close(dir);
   return replaced;
+}
+
+int remove_stale_temporaries(const std::filesystem::path& folder, const std::string& name) {
+  int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir < 0) return 0;
+  // The listing reads through a descriptor of its own; `dir` stays for the
+  // look and the removal of each name.
+  int listing_fd = ::dup(dir);
+  DIR* listing = listing_fd < 0 ? nullptr : ::fdopendir(listing_fd);
+  if (listing == nullptr) {
+    if (listing_fd >= 0) ::close(listing_fd);
+    ::close(dir);
+    return 0;
+  }
+  std::vector<std::string> stale;
+  while (const dirent* entry = ::readdir(listing)) {
+    if (!is_temporary_name(entry->d_name, name)) continue;
+    struct stat seen;
+    if (::fstatat(dir, entry->d_name, &seen, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    if (S_ISREG(seen.st_mode) && seen.st_uid == ::geteuid()) stale.emplace_back(entry->d_name);
+  }
+  ::closedir(listing);
+  int removed = 0;
+  for (const std::string& entry : stale)
+    if (::unlinkat(dir, entry.c_str(), 0) == 0) ++removed;
+  ::close(dir);
+  return removed;
 }
 
 int write_fully(int fd, std::string_view bytes) {

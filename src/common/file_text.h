@@ -43,4 +43,11 @@ std::string os_error_text(int error_number);
 // no temporary file is left, and the error is the system's text.
 Status replace_file_atomically(const std::filesystem::path& path, const std::string& text);
 
+// Removes from `folder` the temporary files that replace_file_atomically
+// left for `name` when a save was cut short (".NAME.tmp-" and twelve hex
+// digits): only regular files of this user, never a link, a folder or
+// another user's file. Best effort: what cannot be removed stays. Answers
+// how many were removed.
+int remove_stale_temporaries(const std::filesystem::path& folder, const std::string& name);
+
 }  // namespace somarel

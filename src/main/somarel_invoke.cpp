@@ -7,9 +7,9 @@
 // standard error), then runs one call and prints the answer as the page
 // would receive it: the JSON text, or the error text; exit status 0 on
 // success, 1 on an error answer, 2 on a usage error (--help, an unknown
-// option, an option without its value, ARGS_JSON that is not JSON): the
-// usage goes to standard error before anything starts, so no folder is
-// touched. With --stdin it reads one call per line, "COMMAND ARGS_JSON", and
+// option, an option without its value (a value never begins with "--"),
+// ARGS_JSON that is not JSON): the usage goes to standard error before
+// anything starts, so no folder is touched. With --stdin it reads one call per line, "COMMAND ARGS_JSON", and
 // prints one line per answer, "ok " or "err " followed by the JSON text (the
 // error as a JSON string); module state such as the printer's port persists
 // between calls.
@@ -19,6 +19,7 @@
 #include <iostream>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "json/json_writer.h"
 #include "main/router.h"
@@ -66,7 +67,9 @@ std::optional<Invocation> read_command_line(int argc, char** argv) {
   std::string complaint;
   for (int i = 1; i < argc && complaint.empty(); ++i) {
     const std::string arg = argv[i];
-    const bool has_value = i + 1 < argc && argv[i + 1][0] != '\0';
+    // An empty word or the next option ("--data-dir --stdin") is no value.
+    const bool has_value = i + 1 < argc && argv[i + 1][0] != '\0' &&
+                           !std::string_view(argv[i + 1]).starts_with("--");
     if (arg == "--help" || arg == "-h") {
       print_usage();
       return std::nullopt;

@@ -70,6 +70,9 @@ Result<Started> run(const Options& options) {
     return fail("não foi possível criar diretório de dados: " + os_error_text(error.value()));
   }
   log::info(kTarget, "Data dir: " + started.data_dir.string());
+  // A settings save cut short (the program killed halfway) leaves its
+  // temporary file behind; nothing else ever removes it.
+  remove_stale_temporaries(started.data_dir, "config.json");
 
   // 4. Key pair.
   started.installation = load_installation(options.installation_file.empty()

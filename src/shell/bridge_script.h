@@ -128,7 +128,12 @@ inline std::string bridge_relay_script() {
       port.postMessage({ ok: false, error: 'the bridge received a call it cannot read' });
       return;
     }
-    handler.postMessage({ call: event.data }).then(function (text) {
+    // The calling document as it is, for the native side's grants: its own
+    // origin and its top frame's (unreadable, so "null", when the top frame
+    // is of another origin). A same-document address change alters neither.
+    var topOrigin = 'null';
+    try { if (typeof top.origin === 'string') topOrigin = top.origin; } catch (e) {}
+    handler.postMessage({ call: event.data, origin: self.origin, top: topOrigin }).then(function (text) {
       port.postMessage({ ok: true, text: text });
     }, function (e) {
       port.postMessage({ ok: false, error: textOf(e) });

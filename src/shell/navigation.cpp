@@ -66,6 +66,12 @@ bool is_external_address(std::string_view uri) {
   return false;
 }
 
+bool is_page_origin(std::string_view origin) {
+  // A document's origin is written with its scheme and host in lower case,
+  // and these carry no port.
+  return origin == std::string(kScheme) + "://" + kPageHost;
+}
+
 Destination classify_navigation(std::string_view uri, bool main_frame) {
   if (scheme_request_path(uri) == "/index.html") return Destination::EmbeddedPage;
   if (!main_frame && (uri == "about:blank" || uri == "about:srcdoc")) return Destination::BlankFrame;

@@ -27,6 +27,10 @@ bool is_external_address(std::string_view uri);
 // paragraph separator: what an address handed on must never hold.
 bool breaks_address(std::string_view text);
 
+// Whether `origin`, as a document serialises its own (self.origin), is the
+// embedded page's: "somarel://localhost" exactly.
+bool is_page_origin(std::string_view origin);
+
 // The path of a request on the application's scheme ("/index.html"), or
 // empty when `uri` is not on the scheme's page host.
 std::string scheme_request_path(std::string_view uri);

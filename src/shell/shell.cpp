@@ -13,6 +13,7 @@
 #include "shell/bridge_script.h"
 #include "shell/core_commands.h"
 #include "shell/navigation.h"
+#include "shell/reply_text.h"
 
 namespace somarel::shell {
 
@@ -57,7 +58,8 @@ Reply make_reply(WebKitScriptMessageReply* reply, JSCContext* js) {
       webkit_script_message_reply_return_value(pending->reply, value);
       g_object_unref(value);
     } else {
-      webkit_script_message_reply_return_error_message(pending->reply, answer.text.c_str());
+      const std::string text = error_text_for_page(answer.text);
+      webkit_script_message_reply_return_error_message(pending->reply, text.c_str());
     }
     webkit_script_message_reply_unref(pending->reply);
     pending->reply = nullptr;
@@ -102,16 +104,20 @@ void note_main_document(Running& run) {
 
 // ---- Dispatch -------------------------------------------------------------
 
-ContentKind content_of(const Running& run) {
-  const char* uri = webkit_web_view_get_uri(run.view);
-  if (uri && classify_navigation(uri, true) == Destination::EmbeddedPage) return ContentKind::Local;
+// The content a call comes from, judged by the calling document as the
+// relay saw it (its own origin and its top frame's), not by the view's
+// address, which follows history.pushState and replaceState.
+ContentKind content_of(const std::optional<std::string>& origin,
+                       const std::optional<std::string>& top_origin) {
+  if (origin && top_origin && is_page_origin(*origin) && is_page_origin(*top_origin))
+    return ContentKind::Local;
   return ContentKind::Remote;
 }
 
 void dispatch_plugin_call(Running& run, const std::string& key, const json::Value& args,
-                          const Reply& reply) {
+                          ContentKind content, const Reply& reply) {
   auto allowed = check_plugin_call(run.app->permissions, key,
-                                   Caller{run.window_config->label, content_of(run)});
+                                   Caller{run.window_config->label, content});
   if (!allowed.ok()) {
     reply(error_answer(allowed.error()));
     return;
@@ -135,8 +141,9 @@ void dispatch_plugin_call(Running& run, const std::string& key, const json::Valu
 }
 
 // A call's text from the relay: {"command": NAME, "args": {...}} or
-// {"command": NAME, "bytes": [...]}; answered through `answer`.
-void dispatch_call(Running& run, const std::string& text, const Reply& answer) {
+// {"command": NAME, "bytes": [...]}, from a document of `content`; answered
+// through `answer`.
+void dispatch_call(Running& run, const std::string& text, ContentKind content, const Reply& answer) {
   // The strict reader also bounds the nesting of what a frame sends.
   auto parsed = json::parse(text);
   if (!parsed.ok()) {
@@ -157,7 +164,8 @@ void dispatch_call(Running& run, const std::string& text, const Reply& answer) {
     payload.json = call.contains("args") ? call.at("args") : json::Value::object();
   }
   if (name.rfind("plugin:", 0) == 0) {
-    dispatch_plugin_call(run, name, payload.is_bytes ? json::Value::object() : payload.json, answer);
+    dispatch_plugin_call(run, name, payload.is_bytes ? json::Value::object() : payload.json, content,
+                         answer);
     return;
   }
   // The program's own commands need no grant; each runs here, on the main
@@ -180,14 +188,15 @@ std::optional<std::string> text_member(JSCValue* message, const char* key) {
 }
 
 // script-message-with-reply-received::somarelBridge, in the bridge's world:
-// only the relay can post here, with {call: TEXT} for a frame of the page
-// or {document: "main"} when a main-frame document starts.
+// only the relay can post here, with {call: TEXT, origin: O, top: T} for a
+// frame of the page or {document: "main"} when a main-frame document starts.
 gboolean on_bridge_message(WebKitUserContentManager*, JSCValue* message,
                            WebKitScriptMessageReply* reply, gpointer data) {
   Running& run = *static_cast<Running*>(data);
   Reply answer = make_reply(reply, jsc_value_get_context(message));
   if (auto text = text_member(message, "call")) {
-    dispatch_call(run, *text, answer);
+    dispatch_call(run, *text, content_of(text_member(message, "origin"), text_member(message, "top")),
+                  answer);
   } else if (text_member(message, "document")) {
     note_main_document(run);
     answer(value_answer(nullptr));

@@ -302,6 +302,98 @@ TEST(FoundationStartup, StartsUpPastHostileFiles) {
   }
 }
 
+// What a settings save cut short leaves in the data folder is removed at
+// start: the program's own temporary files only, whatever else stands at or
+// near such a name stays as it was.
+TEST(FoundationStartup, StaleSettingsTemporariesAreRemovedAtStart) {
+  namespace fs = std::filesystem;
+  const std::string temp = ".config.json.tmp-";
+  struct Case {
+    const char* name;
+    std::string at;  // the name in the data folder
+    bool removed;
+    // Makes it at `at` (and whatever it needs in `elsewhere`); false when
+    // the system does not permit it here.
+    std::function<bool(const fs::path& at, const fs::path& elsewhere)> make;
+  };
+  auto own_file = [](mode_t mode) {
+    return [mode](const fs::path& at, const fs::path&) {
+      std::ofstream(at) << R"({"loja":"Meio)";  // a save cut off halfway
+      return ::chmod(at.c_str(), mode) == 0;
+    };
+  };
+  const Case cases[] = {
+      {"own file left by a killed save", temp + "0123456789ab", true, own_file(0644)},
+      {"own file without any permission", temp + "a1b2c3d4e5f6", true, own_file(0)},
+      {"own empty file", temp + "ffffffffffff", true,
+       [](const fs::path& at, const fs::path&) { return std::ofstream(at).good(); }},
+      {"another user's file", temp + "00000000beef", false,
+       [](const fs::path& at, const fs::path&) {
+         std::ofstream(at) << "theirs";
+         return ::chown(at.c_str(), 65534, 65534) == 0;
+       }},
+      {"link to a file elsewhere", temp + "0000000000aa", false,
+       [](const fs::path& at, const fs::path& elsewhere) {
+         std::ofstream(elsewhere / "target") << "kept";
+         return testing::make_link(at, elsewhere / "target");
+       }},
+      {"dangling link", temp + "0000000000bb", false,
+       [](const fs::path& at, const fs::path& elsewhere) { return testing::make_link(at, elsewhere / "none"); }},
+      {"folder", temp + "0000000000cc", false,
+       [](const fs::path& at, const fs::path&) {
+         fs::create_directory(at);
+         return std::ofstream(at / "inside").good();
+       }},
+      {"FIFO", temp + "0000000000dd", false, [](const fs::path& at, const fs::path&) { return testing::make_fifo(at); }},
+      {"too few digits", temp + "0123456789a", false, own_file(0644)},
+      {"too many digits", temp + "0123456789abc", false, own_file(0644)},
+      {"capital digits", temp + "0123456789AB", false, own_file(0644)},
+      {"not hex", temp + "0123456789xz", false, own_file(0644)},
+      {"without the leading dot", "config.json.tmp-0123456789ab", false, own_file(0644)},
+      {"another file's temporary", ".fechamento.db.tmp-0123456789ab", false, own_file(0644)},
+  };
+  for (const Case& c : cases) {
+    TempFolder home;
+    TempFolder elsewhere;
+    home.write("installation.json", R"({"base_url":"http://127.0.0.1:9","anon_key":"a","service_key":"s"})");
+    const fs::path data_dir = home.path() / ".local" / "share" / "Somarel";
+    fs::create_directories(data_dir);
+    std::ofstream(data_dir / "config.json")
+        << R"({"loja":"Antiga","pdv_nome":"PDV-02","operador_default":"","turno_default":"","sync_automatico":true,"auto_open_printer":false})";
+    if (!c.make(data_dir / c.at, elsewhere.path())) {
+      std::printf("skipped (not permitted here): %s\n", c.name);
+      continue;
+    }
+    auto expected = testing::snapshot(data_dir);
+    if (c.removed) expected.erase(c.at);
+    const auto elsewhere_before = testing::snapshot(elsewhere.path());
+    DriverRun run = run_driver(home.path(), home.path() / "installation.json", "get_loja", home.path());
+    ASSERT_EQ(run.status, 0) << c.name << ": " << run.err;
+    EXPECT_EQ(run.out, "\"Antiga\"\n") << c.name;
+    auto after = testing::snapshot(data_dir);
+    for (auto it = after.begin(); it != after.end();)
+      it = it->first.starts_with("fechamento.db") ? after.erase(it) : ++it;
+    EXPECT_EQ(after, expected) << c.name;
+    EXPECT_EQ(testing::snapshot(elsewhere.path()), elsewhere_before) << c.name;
+  }
+}
+
+// A save after such a start writes the settings and leaves no temporary.
+TEST(FoundationStartup, SaveAfterRemovingAStaleTemporary) {
+  TempFolder home;
+  const auto data_dir = home.path() / ".local" / "share" / "Somarel";
+  std::filesystem::create_directories(data_dir);
+  std::ofstream(data_dir / ".config.json.tmp-0123456789ab") << "{";
+  DriverRun run = run_driver(home.path(), home.path() / "absent.json",
+                             "set_loja '{\"loja\":\"Nova\"}'", home.path());
+  ASSERT_EQ(run.status, 0) << run.err;
+  std::set<std::string> names = testing::names_in(data_dir);
+  for (auto it = names.begin(); it != names.end();) it = it->starts_with("fechamento.db") ? names.erase(it) : ++it;
+  EXPECT_EQ(names, std::set<std::string>{"config.json"});
+  DriverRun read = run_driver(home.path(), home.path() / "absent.json", "get_loja", home.path());
+  EXPECT_EQ(read.out, "\"Nova\"\n") << read.err;
+}
+
 TEST(FoundationStartup, DriverUsageErrorsStartNothing) {
   const char* cases[] = {
       "--help",
@@ -316,6 +408,15 @@ TEST(FoundationStartup, DriverUsageErrorsStartNothing) {
       "--data-dir DATA get_loja '{x'",
       "--data-dir DATA --stdin get_loja",
       "--data-dir DATA get_loja '{}' extra",
+      // A value that begins with "--" is the next option, not the value.
+      "--data-dir --stdin get_loja",
+      "--data-dir --stdin",
+      "--data-dir -- get_loja",
+      "--data-dir --bytes get_loja",
+      "--data-dir --data-dir DATA get_loja",
+      "--installation --data-dir DATA get_loja",
+      "--data-dir DATA --installation --stdin",
+      "--data-dir '' get_loja",
   };
   for (const char* args : cases) {
     TempFolder home;
@@ -327,6 +428,16 @@ TEST(FoundationStartup, DriverUsageErrorsStartNothing) {
     EXPECT_EQ(run.err.find("Somarel ("), std::string::npos) << args << ": started up";
     EXPECT_EQ(testing::names_in(home.path()), std::set<std::string>()) << args;
   }
+}
+
+// The positive control of the table above: a folder whose name begins with
+// one "-" is a value, taken and created.
+TEST(FoundationStartup, DriverTakesAValueWithOneDash) {
+  TempFolder home;
+  DriverRun run = run_driver(home.path(), home.path() / "absent.json", "--data-dir -dados get_loja", home.path());
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, "\"Lumeira\"\n");
+  EXPECT_TRUE(std::filesystem::is_directory(home.path() / "-dados"));
 }
 
 }  // namespace

@@ -70,3 +70,11 @@ TEST(Navigation, SchemeRequestPath) {
   EXPECT_EQ(scheme_request_path("somarel://other/logo.png"), "");
   EXPECT_EQ(scheme_request_path("https://localhost/logo.png"), "");
 }
+
+TEST(Navigation, PageOrigin) {
+  EXPECT_TRUE(is_page_origin("somarel://localhost"));
+  for (const char* other : {"null", "", "somarel://localhost/", "somarel://localhost:1", "somarel://evil",
+                            "SOMAREL://LOCALHOST", "http://localhost", "somarel://localhostx"}) {
+    EXPECT_FALSE(is_page_origin(other)) << other;
+  }
+}
