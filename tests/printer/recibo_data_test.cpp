@@ -3,9 +3,9 @@
 
 #include <string>
 
-#include "plugins/printer/recibo_data.h"
+#include "plugins/escpos/recibo_data.h"
 
-namespace somarel::printer {
+namespace somarel::escpos {
 namespace {
 
 // A comma just before a closing brace or bracket is a trailing comma, in a
@@ -43,4 +43,4 @@ TEST(ReciboReader, TrailingCommasInSkippedValuesAreTrailingCommas) {
 }
 
 }  // namespace
-}  // namespace somarel::printer
+}  // namespace somarel::escpos
