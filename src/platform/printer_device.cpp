@@ -10,6 +10,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <deque>
 #include <mutex>
 #include <optional>
 #include <vector>
@@ -149,6 +150,60 @@ int drain_output(int fd, Clock::time_point deadline) {
 
 constexpr std::string_view kDeviceNamespace = "\\\\.\\";
 
+constexpr int kMaxLinks = 40;  // as the system allows in one path
+
+// The names of a path, without empty ones and "."; ".." kept.
+std::vector<std::string> names_of(std::string_view path) {
+  std::vector<std::string> names;
+  std::size_t start = 0;
+  while (start <= path.size()) {
+    std::size_t end = path.find('/', start);
+    if (end == std::string_view::npos) end = path.size();
+    std::string_view name = path.substr(start, end - start);
+    if (!name.empty() && name != ".") names.emplace_back(name);
+    start = end + 1;
+  }
+  return names;
+}
+
+// The text of the link `name` in `folder`.
+Result<std::string> link_target(int folder, const std::string& name) {
+  std::string target(256, '\0');
+  for (;;) {
+    ssize_t got = ::readlinkat(folder, name.c_str(), target.data(), target.size());
+    if (got < 0) return fail(system_error_text(errno));
+    if (static_cast<std::size_t>(got) < target.size()) {
+      target.resize(static_cast<std::size_t>(got));
+      break;
+    }
+    if (target.size() >= 65536) return fail(system_error_text(ENAMETOOLONG));
+    target.resize(target.size() * 2);
+  }
+  if (target.empty()) return fail(system_error_text(ENOENT));
+  return target;
+}
+
+// Where the system says an open descriptor is; empty when it cannot tell.
+std::string path_of_open(int fd) {
+  std::string link = "/proc/self/fd/" + std::to_string(fd);
+  char buffer[4096];
+  ssize_t got = ::readlink(link.c_str(), buffer, sizeof buffer);
+  if (got <= 0 || static_cast<std::size_t>(got) >= sizeof buffer || buffer[0] != '/') return {};
+  return std::string(buffer, static_cast<std::size_t>(got));
+}
+
+bool lies_under_dev(std::string_view path) {
+  return path == "/dev" || path.starts_with("/dev/");
+}
+
+// Whether `fd` is on the file system mounted at /dev (when /dev is a file
+// system of its own): a bind mount of it elsewhere holds the same devices.
+bool on_device_file_system(int fd) {
+  struct stat dev {}, root {}, info {};
+  if (::stat("/dev", &dev) != 0 || ::stat("/", &root) != 0 || dev.st_dev == root.st_dev) return false;
+  return ::fstat(fd, &info) == 0 && info.st_dev == dev.st_dev;
+}
+
 }  // namespace
 
 void set_device_root(const std::filesystem::path& root) {
@@ -166,19 +221,6 @@ std::string resolve_port_path(std::string_view port) {
     }
   }
   return std::string(port);
-}
-
-bool port_names_device(std::string_view port) {
-  if (port.starts_with(kDeviceNamespace)) return true;
-  std::error_code error;
-  std::filesystem::path full = std::filesystem::absolute(std::filesystem::path(port), error);
-  if (error) return false;
-  std::filesystem::path resolved = std::filesystem::weakly_canonical(full, error);
-  if (error) resolved = full.lexically_normal();
-  auto part = resolved.begin();
-  if (part == resolved.end() || *part != "/") return false;
-  ++part;
-  return part != resolved.end() && *part == "dev";
 }
 
 PortTimeLimits port_time_limits() {
@@ -210,33 +252,145 @@ bool probe_port_readable(const std::string& device, std::chrono::milliseconds li
   return code.ok() && *code == 0;
 }
 
-Status write_to_port(const std::string& device, std::string_view bytes, Deadline deadline) {
-  SigpipeGuard no_sigpipe;
+Result<PortPlace> locate_port(std::string_view port, const std::string& device) {
+  if (device.empty()) return fail(system_error_text(ENOENT));
+  const bool absolute = device.front() == '/';
+  PortPlace place;
+  std::vector<std::string> at;  // the current folder's names, from "/"
+  if (absolute) {
+    place.folder = OwnedFd(::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
+  } else {
+    std::error_code error;
+    std::filesystem::path current = std::filesystem::current_path(error);
+    if (error) return fail(error.message());
+    at = names_of(current.string());
+    place.folder = OwnedFd(::open(".", O_PATH | O_DIRECTORY | O_CLOEXEC));
+  }
+  if (!place.folder.valid()) return fail(system_error_text(errno));
+
+  std::deque<std::string> ahead;
+  for (std::string& name : names_of(device)) ahead.push_back(std::move(name));
+  // A path that ends in "/" names a folder.
+  if (device.back() == '/') ahead.push_back(".");
+  int links = 0;
+  while (!ahead.empty()) {
+    std::string name = std::move(ahead.front());
+    ahead.pop_front();
+    const bool last = ahead.empty();
+    if (name == "." || name == "..") {
+      if (last) return fail(system_error_text(EISDIR));
+      if (name == "..") {
+        OwnedFd parent(::openat(place.folder.get(), "..", O_PATH | O_DIRECTORY | O_CLOEXEC));
+        if (!parent.valid()) return fail(system_error_text(errno));
+        place.folder = std::move(parent);
+        if (!at.empty()) at.pop_back();
+      }
+      continue;
+    }
+    struct stat info {};
+    const bool present = ::fstatat(place.folder.get(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0;
+    if (!present && (!last || errno != ENOENT)) return fail(system_error_text(errno));
+    if (present && S_ISLNK(info.st_mode)) {
+      if (++links > kMaxLinks) return fail(system_error_text(ELOOP));
+      Result<std::string> target = link_target(place.folder.get(), name);
+      if (!target.ok()) return std::move(target).take_error();
+      if (target->front() == '/') {
+        place.folder = OwnedFd(::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
+        if (!place.folder.valid()) return fail(system_error_text(errno));
+        at.clear();
+      }
+      std::vector<std::string> names = names_of(*target);
+      if (target->back() == '/') names.push_back(".");
+      ahead.insert(ahead.begin(), names.begin(), names.end());
+      continue;
+    }
+    if (last) {
+      place.name = std::move(name);
+      break;
+    }
+    // Opened without following a link: one put there since the look makes
+    // the open fail instead of leading elsewhere.
+    OwnedFd next(::openat(place.folder.get(), name.c_str(),
+                          O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!next.valid()) return fail(system_error_text(errno));
+    struct stat opened {};
+    if (::fstat(next.get(), &opened) != 0) return fail(system_error_text(errno));
+    if (!S_ISDIR(opened.st_mode)) return fail(system_error_text(ENOTDIR));
+    place.folder = std::move(next);
+    at.push_back(std::move(name));
+  }
+  if (place.name.empty()) return fail(system_error_text(EISDIR));  // "/" itself
+
+  for (const std::string& name : at) place.path += "/" + name;
+  place.path += "/" + place.name;
+  // Judged by the folder that was opened as well as by the path walked: a
+  // folder moved or mounted since then is where the system says it is.
+  std::string held = path_of_open(place.folder.get());
+  if (!held.empty()) held += (held == "/" ? "" : "/") + place.name;
+  place.device = port.starts_with(kDeviceNamespace) || lies_under_dev(place.path) ||
+                 lies_under_dev(held) || on_device_file_system(place.folder.get());
+  return place;
+}
+
+Result<PortFile> open_port(const PortPlace& place, PortOpen how) {
   // Non-blocking, so that a port that takes no data cannot hold the write
-  // beyond its deadline; no O_CREAT and no O_TRUNC.
-  int fd = ::open(device.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return fail(system_error_text(errno));
-  raw_output(fd);
+  // beyond its deadline; never O_TRUNC.
+  int flags = O_WRONLY | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC;
+  if (how == PortOpen::create_when_missing && !place.device) flags |= O_CREAT;
+  PortFile port{OwnedFd(::openat(place.folder.get(), place.name.c_str(), flags, 0666)), place.device};
+  if (!port.fd.valid()) return fail(system_error_text(errno));
+  struct stat info {};
+  if (::fstat(port.fd.get(), &info) != 0) return fail(system_error_text(errno));
+  if (place.device && S_ISREG(info.st_mode)) return fail("not a device");
+  if (!place.device) {
+    std::string held = path_of_open(port.fd.get());
+    if (on_device_file_system(port.fd.get()) || (!held.empty() && lies_under_dev(held))) {
+      return fail("a device, not a file");
+    }
+  }
+  raw_output(port.fd.get());
+  return port;
+}
+
+Status write_to_port(const PortFile& port, std::string_view bytes, Deadline deadline) {
+  SigpipeGuard no_sigpipe;
+  int fd = port.fd.get();
   int error = write_all(fd, bytes, deadline);
   if (error == 0) error = drain_output(fd, deadline);
   if (error != 0 && isatty(fd)) tcflush(fd, TCOFLUSH);  // or close would wait for it
-  ::close(fd);
   if (error == ETIMEDOUT) return fail("time limit reached");
   if (error != 0) return fail(system_error_text(error));
   return ok_status();
 }
 
-Status copy_file_to_port(const std::filesystem::path& file, const std::string& device,
-                         CopyDestination destination, Deadline deadline) {
+Status copy_file_to_port(int source, const PortFile& port, Deadline deadline) {
   auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
   if (left.count() <= 0) return fail("time limit reached");
-  // Operands, not options: a port text starting with "-" is still a path.
-  std::vector<std::string> argv = {"/bin/dd", "if=" + file.string(), "iflag=nofollow,nonblock",
-                                   "of=" + device, "status=none"};
-  if (destination == CopyDestination::existing_only) argv.push_back("conv=nocreat,notrunc");
-  Result<int> code = run_program(argv, left);
+  int fd = port.fd.get();
+  if (::lseek(source, 0, SEEK_SET) != 0) return fail(system_error_text(errno));
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) return fail(system_error_text(errno));
+  if (!port.device && S_ISREG(info.st_mode)) {
+    // A file set by hand is emptied and rewritten, as a copy over it does.
+    if (::ftruncate(fd, 0) != 0 || ::lseek(fd, 0, SEEK_SET) != 0) {
+      return fail(system_error_text(errno));
+    }
+  }
+  // The copy may wait on the port: its time is bounded by the kill at the
+  // deadline, not by a write that gives up at once.
+  int status_flags = ::fcntl(fd, F_GETFL);
+  if (status_flags >= 0 && (status_flags & O_NONBLOCK) != 0) {
+    ::fcntl(fd, F_SETFL, status_flags & ~O_NONBLOCK);
+  }
+  Result<int> code = run_program({"/bin/dd", "status=none"}, left, {source, fd});
+  int error = 0;
+  if (code.ok() && *code == 0) error = drain_output(fd, deadline);
+  if ((!code.ok() || *code != 0 || error != 0) && isatty(fd)) tcflush(fd, TCOFLUSH);
+  if (status_flags >= 0) ::fcntl(fd, F_SETFL, status_flags);
   if (!code.ok()) return fail(code.error());
   if (*code != 0) return fail("copy ended with status " + std::to_string(*code));
+  if (error == ETIMEDOUT) return fail("time limit reached");
+  if (error != 0) return fail(system_error_text(error));
   return ok_status();
 }
 

@@ -21,6 +21,7 @@
 #include <string_view>
 
 #include "common/result.h"
+#include "platform/owned_fd.h"
 
 namespace somarel::platform {
 
@@ -29,12 +30,6 @@ void set_device_root(const std::filesystem::path& root);
 
 // The device or file that a port text names (mapping above).
 std::string resolve_port_path(std::string_view port);
-
-// Whether the port is a device that must never be created as a file: a
-// name in the device namespace (anything after "\\.\", known here or not)
-// or a path that lies under /dev once made absolute (links followed as far
-// as they lead). Any other path is a file set by hand.
-bool port_names_device(std::string_view port);
 
 // Time bounds of the port operations.
 struct PortTimeLimits {
@@ -58,26 +53,58 @@ bool port_metadata_readable(const std::string& device);
 // nothing.
 bool probe_port_readable(const std::string& device, std::chrono::milliseconds limit);
 
-// Opens `device` for writing as an existing file or device (never created,
-// never truncated) and writes all of `bytes` before `deadline`; a terminal
-// device must also have sent them on by then, so that closing it cannot
-// wait. A terminal device gets its output processing switched off first, so
-// the bytes arrive unchanged. On failure the bytes not yet sent to a
-// terminal device are discarded; the error text is the system's.
-Status write_to_port(const std::string& device, std::string_view bytes, Deadline deadline);
-
-// What the copy may do when its destination is missing.
-enum class CopyDestination {
-  created_when_missing,  // a file set by hand: created, or emptied and rewritten
-  existing_only,         // a device: never created, never truncated
+// Where a port lies, resolved once: the folder that holds it, held open, and
+// its name there. Every link on the way is followed to its end, a dangling
+// last one included, so that what a later open or creation reaches is what
+// was judged here, whatever is done to the path meanwhile.
+struct PortPlace {
+  OwnedFd folder;      // opened for lookups only
+  std::string name;    // the entry in that folder
+  std::string path;    // where that is, free of links
+  bool device = false; // never to be created: see locate_port
 };
 
-// Copies `file` byte for byte onto `device` with /bin/dd (no shell), ended
-// at `deadline` and not started when that has passed. The source is read
-// without following a link and without waiting on it. Succeeds only when the
-// copy ended with status 0, that is when the whole file reached the
-// destination.
-Status copy_file_to_port(const std::filesystem::path& file, const std::string& device,
-                         CopyDestination destination, Deadline deadline);
+// Resolves `device` (a path given by resolve_port_path for `port`). The port
+// is a device when `port` is a name in the device namespace (known here or
+// not) or when what it leads to lies under /dev, by its path or by the file
+// system the folder is on. Any other port is a file set by hand. Fails with
+// the system's text when a folder on the way is missing or no folder, when a
+// path ends in a folder, or after 40 links. Creates nothing.
+Result<PortPlace> locate_port(std::string_view port, const std::string& device);
+
+// What an open of a port may do when nothing stands at its name.
+enum class PortOpen {
+  existing_only,       // never created (every device port, and the direct write)
+  create_when_missing, // a file set by hand, for the copy
+};
+
+// An open port and what it was judged to be.
+struct PortFile {
+  OwnedFd fd;
+  bool device = false;
+};
+
+// Opens what stands at the place for writing, never through a link and never
+// truncated; created only when `how` allows it and the place is no device.
+// What was opened is checked against the judgement: a device port is no
+// regular file (a file left under /dev is no printer), and a file set by
+// hand is not on the device file system. A terminal device gets its output
+// processing switched off, so the bytes arrive unchanged. The error text is
+// the system's.
+Result<PortFile> open_port(const PortPlace& place, PortOpen how);
+
+// Writes all of `bytes` to the open port before `deadline`; a terminal device
+// must also have sent them on by then, so that closing it cannot wait. On
+// failure the bytes not yet sent to a terminal device are discarded; the
+// error text is the system's.
+Status write_to_port(const PortFile& port, std::string_view bytes, Deadline deadline);
+
+// Copies the open file `source` from its start onto the open port with
+// /bin/dd (no shell, no path opened by name: the port is its output), ended
+// at `deadline` and not started when that has passed. A regular file set by
+// hand is emptied first; a device is never truncated. Succeeds only when the
+// copy ended with status 0, that is when the whole file reached the port
+// (a terminal device must have sent it on before the deadline).
+Status copy_file_to_port(int source, const PortFile& port, Deadline deadline);
 
 }  // namespace somarel::platform

@@ -19,11 +19,19 @@ namespace somarel::platform {
 // not die is reaped by a background thread).
 Result<int> wait_child(pid_t pid, std::chrono::milliseconds limit);
 
+// Descriptors a child gets as its standard input and output; -1 stands for
+// the null device.
+struct ChildStreams {
+  int input = -1;
+  int output = -1;
+};
+
 // Runs the program at the absolute path argv[0] with `argv`, this process's
-// environment, its standard input, output and error on the null device and
-// no other inherited descriptors; waits as wait_child does. Gives its exit
-// code, or an error text when it could not start or did not end normally.
+// environment, its standard input and output as `streams` says, its error
+// output on the null device and no other inherited descriptors; waits as
+// wait_child does. Gives its exit code, or an error text when it could not
+// start or did not end normally.
 Result<int> run_program(const std::vector<std::string>& argv,
-                        std::chrono::milliseconds limit);
+                        std::chrono::milliseconds limit, ChildStreams streams = {});
 
 }  // namespace somarel::platform

@@ -1,7 +1,12 @@
-// The system's temporary folder.
+// The system's temporary folder, and the program's own files in it.
 #pragma once
 
 #include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "common/result.h"
+#include "platform/owned_fd.h"
 
 namespace somarel::platform {
 
@@ -10,5 +15,17 @@ namespace somarel::platform {
 // so that a write into a folder that is not there fails instead of landing
 // elsewhere; "/tmp" when none is set.
 std::filesystem::path temp_folder();
+
+// Makes the file `name` in the temporary folder afresh (created exclusively,
+// readable and writable by its owner only), writes `bytes` into it and gives
+// it open for reading and writing at its start. The folder may be shared
+// with other users, so what stands at the name is looked at first: the
+// program's own former file (a regular file of this user with no second
+// link) is removed; anything else (another user's file, a file with a second
+// link, a link, a FIFO, a device, a folder) is refused and receives nothing.
+// The error is the system's text (its description, a blank and "(os error
+// N)"), or for a name held by something else "Owned by another user", "Has
+// more than one link" or "Not a regular file".
+Result<OwnedFd> write_private_temp_file(std::string_view name, std::string_view bytes);
 
 }  // namespace somarel::platform

@@ -15,12 +15,16 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <functional>
 #include <future>
 #include <set>
+#include <utility>
+#include <vector>
 #include <string>
 #include <thread>
 
@@ -42,6 +46,9 @@ const std::string kNoneFound =
     "Nenhuma impressora USB encontrada. Verifique o cabo e se a impressora está ligada.";
 
 class PrinterHostile : public printer_test::PrinterFolderTest {};
+
+// A user that is not the one running the tests (nobody).
+constexpr uid_t kOtherUser = 65534;
 
 // Runs `command` on a thread of its own and gives its answer. A command that
 // has not answered after 20 s froze on what it opened: the test fails and
@@ -140,13 +147,11 @@ TEST_F(PrinterHostile, WhatStandsWhereATemporaryFileGoesIsNeverFollowedOrWaitedO
   const fs::path victim = tmp() / "victim.txt";
   const fs::path never_created = tmp() / "never-created.txt";
   const fs::path port = tmp() / "copied-port.bin";
+  const fs::path others_file = tmp() / "others-file.txt";
   int held_fd = -1;  // a FIFO's read end or a socket, closed after each row
-  // A device node on a file system mounted without devices cannot be opened.
-  struct statvfs folder_info {};
-  ASSERT_EQ(statvfs(tmp().c_str(), &folder_info), 0);
-  const std::string device_error = (folder_info.f_flag & ST_NODEV) != 0
-                                       ? "Permission denied (os error 13)"
-                                       : "Not a regular file";
+  // The folder is shared as /tmp is: anyone may add names, only owners
+  // remove them.
+  ASSERT_EQ(chmod(tmp().c_str(), 01777), 0);
   const PlantedCase cases[] = {
       {"link to a file",
        [&](const fs::path& at) { return symlink(victim.c_str(), at.c_str()) == 0; },
@@ -158,7 +163,7 @@ TEST_F(PrinterHostile, WhatStandsWhereATemporaryFileGoesIsNeverFollowedOrWaitedO
        [&](const fs::path& at) { return symlink("/dev/null", at.c_str()) == 0; },
        "Too many levels of symbolic links (os error 40)", "link"},
       {"FIFO without reader", [&](const fs::path& at) { return mkfifo(at.c_str(), 0600) == 0; },
-       "No such device or address (os error 6)", "fifo"},
+       "Not a regular file", "fifo"},
       {"FIFO with a reader",
        [&](const fs::path& at) {
          if (mkfifo(at.c_str(), 0600) != 0) return false;
@@ -171,15 +176,31 @@ TEST_F(PrinterHostile, WhatStandsWhereATemporaryFileGoesIsNeverFollowedOrWaitedO
          held_fd = bind_socket_at(at);
          return held_fd >= 0;
        },
-       "No such device or address (os error 6)", "socket"},
+       "Not a regular file", "socket"},
       {"device node",
        [&](const fs::path& at) {
          // The null device: harmless if written, but no regular file.
          return mknod(at.c_str(), S_IFCHR | 0600, makedev(1, 3)) == 0;
        },
-       device_error, "device"},
+       "Not a regular file", "device"},
       {"folder", [&](const fs::path& at) { return fs::create_directory(at); },
        "Is a directory (os error 21)", "folder"},
+      {"another user's file, open to all",
+       [&](const fs::path& at) {
+         write_file(at, "planted");
+         return chmod(at.c_str(), 0666) == 0 && chown(at.c_str(), kOtherUser, kOtherUser) == 0;
+       },
+       "Owned by another user", "file"},
+      {"second link to a file of ours",
+       [&](const fs::path& at) { return link(victim.c_str(), at.c_str()) == 0; },
+       "Has more than one link", "file"},
+      {"second link to another user's file",
+       [&](const fs::path& at) {
+         write_file(others_file, "planted");
+         return chown(others_file.c_str(), kOtherUser, kOtherUser) == 0 &&
+                link(others_file.c_str(), at.c_str()) == 0;
+       },
+       "Owned by another user", "file"},
       {"older, longer file",
        [&](const fs::path& at) {
          write_file(at, std::string(500, 'o'));
@@ -195,8 +216,12 @@ TEST_F(PrinterHostile, WhatStandsWhereATemporaryFileGoesIsNeverFollowedOrWaitedO
       write_file(victim, "victim");
       if (!c.plant(at)) {
         std::printf("[ SKIPPED  ] %s, %s: not permitted here\n", route.name, c.name);
+        std::error_code ignored;
+        fs::remove_all(at, ignored);
+        fs::remove(others_file, ignored);
         continue;
       }
+      const std::string planted = kind_at(at) == "file" ? read_file(at) : "";
       take_route(route, port);
       // A write that waits on a FIFO is freed by a reader, kept open until
       // the command has answered.
@@ -217,6 +242,9 @@ TEST_F(PrinterHostile, WhatStandsWhereATemporaryFileGoesIsNeverFollowedOrWaitedO
         ASSERT_FALSE(sent.ok());
         EXPECT_EQ(sent.error(), route.error_prefix + c.error);
         EXPECT_EQ(kind_at(at), c.kind);
+        if (kind_at(at) == "file") {
+          EXPECT_EQ(read_file(at), planted);
+        }
         EXPECT_FALSE(fs::exists(port));  // no copy was tried
       }
       EXPECT_EQ(read_file(victim), "victim");
@@ -227,9 +255,13 @@ TEST_F(PrinterHostile, WhatStandsWhereATemporaryFileGoesIsNeverFollowedOrWaitedO
         close(held_fd);
         held_fd = -1;
       }
+      if (fs::exists(others_file)) {
+        EXPECT_EQ(read_file(others_file), "planted");
+      }
       std::error_code ignored;
       fs::remove_all(at, ignored);
       fs::remove(port, ignored);
+      fs::remove(others_file, ignored);
     }
   }
 
@@ -245,6 +277,46 @@ TEST_F(PrinterHostile, WhatStandsWhereATemporaryFileGoesIsNeverFollowedOrWaitedO
   struct stat test_file {};
   ASSERT_EQ(stat((tmp() / kRoutes[0].file_name).c_str(), &test_file), 0);
   EXPECT_EQ(test_file.st_mode & 0777, 0600u);
+}
+
+TEST_F(PrinterHostile, TheProgramsOwnFormerFileIsReplacedNotRewritten) {
+  const fs::path port = tmp() / "copied-port.bin";
+  for (const Route& route : kRoutes) {
+    SCOPED_TRACE(route.name);
+    const fs::path at = tmp() / route.file_name;
+    // Left readable to all by an earlier version, and opened meanwhile by
+    // someone else, who must not see the new closing through it.
+    write_file(at, std::string(300, 'o'));
+    ASSERT_EQ(chmod(at.c_str(), 0644), 0);
+    int reader = open(at.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    struct stat former {};
+    ASSERT_EQ(fstat(reader, &former), 0);
+
+    take_route(route, port);
+    Result<std::size_t> sent = teste_impressora();
+    ASSERT_TRUE(sent.ok()) << sent.error();
+    std::string through_old(400, '\0');
+    ssize_t got = pread(reader, through_old.data(), through_old.size(), 0);
+    close(reader);
+    ASSERT_GE(got, 0);
+    EXPECT_EQ(through_old.substr(0, static_cast<std::size_t>(got)), std::string(300, 'o'));
+
+    if (route.test_mode) {
+      struct stat now {};
+      ASSERT_EQ(lstat(at.c_str(), &now), 0);
+      EXPECT_NE(now.st_ino, former.st_ino);
+      EXPECT_EQ(now.st_mode & 0777, 0600u);
+      EXPECT_EQ(now.st_uid, geteuid());
+      EXPECT_EQ(read_file(at).size(), 80u);
+    } else {
+      EXPECT_EQ(kind_at(at), "missing");  // removed after the copy, as always
+      EXPECT_EQ(read_file(port).size(), 80u);
+    }
+    std::error_code ignored;
+    fs::remove(at, ignored);
+    fs::remove(port, ignored);
+  }
 }
 
 TEST_F(PrinterHostile, ATemporaryFolderThatIsMissingOrNoFolderIsNotReplacedByAnother) {
@@ -458,6 +530,153 @@ TEST_F(PrinterHostile, PortsThatHoldTheSendAreLetGoAtTheBound) {
   close(full_writer);
   close(full_reader);
   EXPECT_EQ(caminho_impressora(), "\\\\.\\COM3");  // still answering
+}
+
+// Names under the real /dev and /dev/shm that begin with `tag`.
+std::set<std::string> dev_entries_with(const std::string& tag) {
+  std::set<std::string> names;
+  for (const fs::path& folder : {fs::path("/dev"), fs::path("/dev/shm")}) {
+    std::error_code error;
+    for (auto it = fs::directory_iterator(folder, error); !error && it != fs::directory_iterator();
+         it.increment(error)) {
+      if (it->path().filename().string().starts_with(tag)) names.insert(it->path().string());
+    }
+  }
+  return names;
+}
+
+// Removes what a broken build may have made under /dev with names that
+// begin with `tag`, on the way in and on the way out.
+class DevCleanup {
+ public:
+  explicit DevCleanup(std::string tag) : tag_(std::move(tag)) { remove(); }
+  ~DevCleanup() { remove(); }
+  DevCleanup(const DevCleanup&) = delete;
+  DevCleanup& operator=(const DevCleanup&) = delete;
+
+ private:
+  void remove() const {
+    std::error_code ignored;
+    for (const std::string& name : dev_entries_with(tag_)) fs::remove_all(name, ignored);
+  }
+  std::string tag_;
+};
+
+TEST_F(PrinterHostile, PortsThatLeadUnderDevAreDevicesWhateverTheirText) {
+  const std::string tag = "somarel-port-" + std::to_string(getpid()) + "-";
+  DevCleanup cleanup(tag);
+  const fs::path stale = "/dev/" + tag + "stale";  // a file a former fault left there
+  write_file(stale, "stale");
+  fs::create_directories(tmp() / "real");
+  // Enough ".." to reach "/" from the test's folder.
+  std::string up;
+  for (const auto& part : tmp()) {
+    if (part != "/") up += "../";
+  }
+  const struct {
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> links;  // link (below tmp) -> target
+    std::string port;         // below tmp, or absolute
+    std::string created;      // empty: refused; else the file (below tmp) that gets the stream
+  } cases[] = {
+      {"dangling link to a missing device", {{"impressora", "/dev/" + tag + "lp0"}}, "impressora", ""},
+      {"chain of links, relative and absolute",
+       {{"a", "b"}, {"b", "./c"}, {"c", (tmp() / "d").string()}, {"d", "/dev/" + tag + "chain"}},
+       "a", ""},
+      {"relative link climbing to /dev", {{"up", up + "dev/" + tag + "up"}}, "up", ""},
+      {"folder on the way is a link to /dev", {{"devlink", "/dev"}}, "devlink/" + tag + "via", ""},
+      {"link to a link to /dev", {{"l1", "l2"}, {"l2", "/dev/../dev/" + tag + "dots"}}, "l1", ""},
+      {"folder under /dev open to all", {}, "/dev/shm/" + tag + "shm", ""},
+      {"regular file left under /dev", {{"stale", stale.string()}}, "stale", ""},
+      // The same shapes elsewhere are files set by hand, created as always.
+      {"dangling link to a file", {{"elsewhere", (tmp() / "target.bin").string()}}, "elsewhere",
+       "target.bin"},
+      {"folder on the way is a link to a folder", {{"reallink", "real"}}, "reallink/p.bin",
+       "real/p.bin"},
+      {"plain path", {}, "plain.bin", "plain.bin"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    reset_printer_state();
+    for (const auto& [link, target] : c.links) fs::create_symlink(target, tmp() / link);
+    const std::string port = c.port.front() == '/' ? c.port : (tmp() / c.port).string();
+    ASSERT_TRUE(configurar_impressora(port).ok());
+
+    Result<std::size_t> sent = answer_of(teste_impressora);
+    if (c.created.empty()) {
+      EXPECT_FALSE(sent.ok());
+      if (!sent.ok()) {
+        EXPECT_EQ(sent.error(), send_failed(port));
+      }
+    } else {
+      EXPECT_TRUE(sent.ok()) << sent.error();
+      EXPECT_EQ(read_file(tmp() / c.created).size(), 80u);
+    }
+    EXPECT_EQ(dev_entries_with(tag), std::set<std::string>{stale.string()});
+    EXPECT_EQ(read_file(stale), "stale");
+    EXPECT_FALSE(fs::exists(copy_source()));
+    std::error_code ignored;
+    for (const auto& link : c.links) fs::remove(tmp() / link.first, ignored);
+    if (!c.created.empty()) fs::remove(tmp() / c.created, ignored);
+  }
+  EXPECT_EQ(caminho_impressora(), (tmp() / "plain.bin").string());  // still answering
+}
+
+TEST_F(PrinterHostile, AFolderSwappedForALinkToDevWhileSendingCreatesNothingThere) {
+  // "d" is a real folder and "alt" a link to /dev; a second thread swaps the
+  // two names over and over, each swap one step, while the port "d/NAME"
+  // (missing, so every send goes on to the copy, which creates it) is sent
+  // to. A send that met the real folder creates the file there; one that
+  // met the link is a device port that is not there.
+  const std::string name = "somarel-race-" + std::to_string(getpid());
+  const fs::path dev_name = "/dev/" + name;
+  DevCleanup cleanup(name);
+  const fs::path base = tmp() / "race";
+  fs::create_directories(base / "d");
+  fs::create_symlink("/dev", base / "alt");
+  int real = open((base / "d").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(real, 0);
+  const std::string port = (base / "d" / name).string();
+  ASSERT_TRUE(configurar_impressora(port).ok());
+
+  std::atomic<bool> stop{false};
+  std::atomic<long> swaps{0};
+  std::thread swapper([&] {
+    while (!stop) {
+      if (renameat2(AT_FDCWD, (base / "d").c_str(), AT_FDCWD, (base / "alt").c_str(),
+                    RENAME_EXCHANGE) == 0) {
+        ++swaps;
+      }
+    }
+  });
+  int through_folder = 0, refused = 0, wrong = 0;
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+  for (int send = 0; send < 1500 && std::chrono::steady_clock::now() < give_up; ++send) {
+    Result<std::size_t> sent = teste_impressora();
+    struct stat made {};
+    const bool in_folder = fstatat(real, name.c_str(), &made, AT_SYMLINK_NOFOLLOW) == 0;
+    if (sent.ok() && in_folder && made.st_size == 80) {
+      ++through_folder;
+    } else if (!sent.ok() && !in_folder && sent.error() == send_failed(port)) {
+      ++refused;
+    } else {
+      ++wrong;
+    }
+    unlinkat(real, name.c_str(), 0);
+    if (fs::exists(dev_name)) break;
+  }
+  stop = true;
+  swapper.join();
+  close(real);
+  EXPECT_FALSE(fs::exists(fs::symlink_status(dev_name)));
+  EXPECT_EQ(wrong, 0);
+  // Both states were met, so the sends did run into the swap.
+  EXPECT_GT(swaps.load(), 0);
+  EXPECT_GT(through_folder, 0);
+  EXPECT_GT(refused, 0);
+  std::printf("[ RACE     ] %d sends through the folder, %d refused, %ld swaps\n", through_folder,
+              refused, swaps.load());
+  EXPECT_EQ(caminho_impressora(), port);
 }
 
 }  // namespace

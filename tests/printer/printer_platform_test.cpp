@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <limits>
 #include <string>
 
 #include "platform/printer_device.h"
 #include "platform/spawn.h"
+#include "printer_test_support.h"
 #include "plugins/printer/printer_log_text.h"
 #include "plugins/printer/printer_send.h"
 
@@ -44,6 +46,57 @@ TEST(PrinterPlatform, DeviceNamespaceNamesResolveUnderTheDeviceRoot) {
   for (const auto& c : cases) EXPECT_EQ(platform::resolve_port_path(c.port), c.device) << c.port;
   platform::set_device_root("");
   EXPECT_EQ(platform::resolve_port_path("\\\\.\\USB001"), "/dev/usb/lp0");
+}
+
+TEST(PrinterPlatform, PortsAreLocatedByFollowingEveryLinkToItsEnd) {
+  printer_test::TempFolder temp;
+  ASSERT_FALSE(temp.path().empty());
+  const std::filesystem::path t = std::filesystem::canonical(temp.path());
+  platform::set_device_root(t / "root");
+  std::filesystem::create_directories(t / "folder");
+  std::filesystem::create_directories(t / "root/dev");
+  printer_test::write_file(t / "file.bin", "x");
+  std::filesystem::create_symlink("loop2", t / "loop1");
+  std::filesystem::create_symlink("loop1", t / "loop2");
+  std::filesystem::create_symlink("folder/../folder/", t / "to-folder");
+  std::filesystem::create_symlink("/dev/null", t / "null-link");
+  const std::filesystem::path old_current = std::filesystem::current_path();
+  std::filesystem::current_path(t / "folder");
+
+  const struct {
+    std::string port;
+    std::string path;   // where it lies; empty: the error below
+    bool device;
+    std::string error;
+  } cases[] = {
+      {"/dev/null", "/dev/null", true, ""},
+      {(t / "null-link").string(), "/dev/null", true, ""},
+      {"\\\\.\\COM3", (t / "root/dev/ttyS2").string(), true, ""},  // missing, still a device
+      {"\\\\.\\LPT1", (t / "folder/\\\\.\\LPT1").string(), true, ""},
+      {"rel.bin", (t / "folder/rel.bin").string(), false, ""},
+      {"../file.bin", (t / "file.bin").string(), false, ""},
+      {(t / "to-folder/new.bin").string(), (t / "folder/new.bin").string(), false, ""},
+      {(t / "loop1").string(), "", false, "Too many levels of symbolic links"},
+      {(t / "folder/").string(), "", false, "Is a directory"},
+      {(t / "to-folder").string(), "", false, "Is a directory"},
+      {(t / "file.bin/x").string(), "", false, "Not a directory"},
+      {(t / "missing/x").string(), "", false, "No such file or directory"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.port);
+    Result<platform::PortPlace> place =
+        platform::locate_port(c.port, platform::resolve_port_path(c.port));
+    if (c.path.empty()) {
+      ASSERT_FALSE(place.ok());
+      EXPECT_EQ(place.error(), c.error);
+      continue;
+    }
+    ASSERT_TRUE(place.ok()) << place.error();
+    EXPECT_EQ(place->path, c.path);
+    EXPECT_EQ(place->device, c.device);
+  }
+  std::filesystem::current_path(old_current);
+  platform::set_device_root("");
 }
 
 TEST(PrinterPlatform, ProgramsRunDirectlyUnderATimeLimit) {

@@ -4,7 +4,6 @@
 #include <string>
 #include <system_error>
 
-#include "common/file_text.h"
 #include "common/utf8.h"
 #include "log/logger.h"
 #include "platform/printer_device.h"
@@ -24,32 +23,36 @@ std::string send_failed_text(const std::string& port) {
 }
 
 Result<std::size_t> send_to_test_file(const std::string& bytes) {
-  std::filesystem::path file = platform::temp_folder() / kTestModeFileName;
-  Status written = write_whole_file(file, bytes);
+  Result<platform::OwnedFd> written = platform::write_private_temp_file(kTestModeFileName, bytes);
   if (!written.ok()) return fail("Falha ao gravar arquivo de teste: " + written.error());
+  std::filesystem::path file = platform::temp_folder() / kTestModeFileName;
   log::info(kTarget, "Bytes ESC/POS gravados em: " + quoted_form(file.string()));
   return bytes.size();
 }
 
-// The fall-back: the stream into the temporary file, copied onto the port
-// before `deadline`, the file removed whatever the copy did.
+// The fall-back: the stream into the temporary file, copied before
+// `deadline` onto the port the direct write opened, or, when it found
+// nothing there, onto a file set by hand created at the same place; the
+// temporary file removed whatever the copy did.
 Result<std::size_t> send_by_copy(const std::string& port, const std::string& device,
-                                 const std::string& bytes, platform::Deadline deadline) {
-  std::filesystem::path source = platform::temp_folder() / kCopySourceFileName;
-  Status written = write_whole_file(source, bytes);
-  if (!written.ok()) return fail("Falha ao criar arquivo temporario: " + written.error());
+                                 Result<platform::PortPlace>& place,
+                                 Result<platform::PortFile>& opened, const std::string& bytes,
+                                 platform::Deadline deadline) {
+  Result<platform::OwnedFd> source = platform::write_private_temp_file(kCopySourceFileName, bytes);
+  if (!source.ok()) return fail("Falha ao criar arquivo temporario: " + source.error());
 
   bool copied = false;
   if (path_fits_copy(port) && path_fits_copy(device)) {
-    // A device that is not there must stay missing: a file made in its place
+    // A device that is not there stays missing: a file made in its place
     // would take every later receipt and be found by detection.
-    platform::CopyDestination destination = platform::port_names_device(port)
-                                                ? platform::CopyDestination::existing_only
-                                                : platform::CopyDestination::created_when_missing;
-    copied = platform::copy_file_to_port(source, device, destination, deadline).ok();
+    if (!opened.ok() && place.ok() && !place->device) {
+      opened = platform::open_port(*place, platform::PortOpen::create_when_missing);
+    }
+    if (opened.ok()) copied = platform::copy_file_to_port(source->get(), *opened, deadline).ok();
   }
+  source->reset();
   std::error_code ignored;
-  std::filesystem::remove(source, ignored);
+  std::filesystem::remove(platform::temp_folder() / kCopySourceFileName, ignored);
 
   if (!copied) return fail(send_failed_text(port));
   log::info(kTarget, "Escritos " + std::to_string(bytes.size()) + " bytes para " + port);
@@ -77,10 +80,16 @@ Result<std::size_t> send_to_printer(const std::string& bytes) {
   // One bound for the whole send, the direct write and the copy together.
   platform::Deadline deadline = platform::Deadline::clock::now() + platform::port_time_limits().send;
   std::string device = platform::resolve_port_path(*port);
+  // The port is resolved once: what is judged a device or a file is what
+  // the direct write opens and what the copy writes to.
+  Result<platform::PortPlace> place = platform::locate_port(*port, device);
+  Result<platform::PortFile> opened =
+      place.ok() ? platform::open_port(*place, platform::PortOpen::existing_only)
+                 : Result<platform::PortFile>(fail(place.error()));
   // A failed direct write is not reported: it only leads to the fall-back,
   // which sends the whole stream again.
-  if (platform::write_to_port(device, bytes, deadline).ok()) return bytes.size();
-  return send_by_copy(*port, device, bytes, deadline);
+  if (opened.ok() && platform::write_to_port(*opened, bytes, deadline).ok()) return bytes.size();
+  return send_by_copy(*port, device, place, opened, bytes, deadline);
 }
 
 }  // namespace somarel::printer
