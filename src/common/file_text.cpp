@@ -171,27 +171,4 @@ std::optional<std::string> read_whole_file(const std::filesystem::path& path, Fi
   return text;
 }
 
-Status write_whole_file(const std::filesystem::path& path, const std::string& text) {
-  // No O_TRUNC: what stands at the name is only emptied once it is known to
-  // be a regular file. Created for the owner alone: these files sit in the
-  // shared temporary folder and hold the closing's figures.
-  int fd = ::open(path.c_str(),
-                  O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0600);
-  if (fd < 0) return fail(os_error_text(errno));
-  auto close_and_fail = [fd](int error_number) {
-    ::close(fd);
-    return fail(os_error_text(error_number));
-  };
-  struct stat info {};
-  if (::fstat(fd, &info) != 0) return close_and_fail(errno);
-  if (!S_ISREG(info.st_mode)) {
-    ::close(fd);
-    return fail("Not a regular file");
-  }
-  if (::ftruncate(fd, 0) != 0) return close_and_fail(errno);
-  if (int error = write_fully(fd, text); error != 0) return close_and_fail(error);
-  if (::close(fd) != 0) return fail(os_error_text(errno));
-  return ok_status();
-}
-
 }  // namespace somarel

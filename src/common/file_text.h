@@ -20,14 +20,6 @@ enum class FinalLink { follow, refuse };
 std::optional<std::string> read_whole_file(const std::filesystem::path& path,
                                            FinalLink link = FinalLink::refuse);
 
-// Replaces the whole content of the regular file at `path` (created when
-// missing, readable and writable by its owner only) with `text`. A link at the name is never followed and the open
-// never waits (on a FIFO, a device or a leased file); anything there but a
-// regular file is refused before it is emptied or written. The error is the
-// system's text: its description, a blank and "(os error N)"; for a name that
-// is no regular file, "Not a regular file".
-Status write_whole_file(const std::filesystem::path& path, const std::string& text);
-
 // Writes all of `bytes` to the open descriptor `fd` (a write cut short by a
 // signal goes on): 0, or the errno of the write that failed.
 int write_fully(int fd, std::string_view bytes);
