@@ -19,9 +19,8 @@ function storedRows(dados, key, shape) {
 function storedCards(full, dados, kind) {
   const nested = dados.cartoes && typeof dados.cartoes === 'object' ? dados.cartoes[kind] : undefined;
   const list = Array.isArray(nested) ? nested : full['cartoes_' + kind];
-  return printList(list).map(entry => {
-    return entry && typeof entry === 'object' ? storedCardAmount(entry.valor) : storedAmount(entry);
-  });
+  return printList(list).map(entry =>
+    (entry && typeof entry === 'object' ? storedCardAmount(entry.valor) : storedAmount(entry)));
 }
 
 /* consultaToPrintData(full): a receipt record of a hosted closing, for the
