@@ -1,5 +1,6 @@
 // The draft: the one-second autosave and the row it leaves in the local
-// store, the draft after a restart of the program, and "Apagar tudo".
+// store, the draft after a restart of the program, the sales field's text
+// around editing, and "Apagar tudo".
 import { describe, test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { App, makeTempDir, removeDir, sleep, somarelInvoke, waitFor } from './page-app.mjs';
@@ -93,6 +94,26 @@ describe('draft and autosave', () => {
     const uuid = (await draft()).uuid;
     assert.equal(await app.exec(`return loadState();`), false);
     assert.equal((await draft()).uuid, uuid, 'a failed restore leaves the draft alone');
+  });
+
+  test('the sales field shows a positive amount in field text when left and as plain text when entered', async () => {
+    await app.exec(`setVal('f-vendas', '');`);
+    await app.type('#f-vendas', '1234,5');
+    await app.click('#f-obs');
+    assert.equal(await app.value('f-vendas'), '1.234,50', 'left');
+    await app.click('#f-vendas');
+    assert.equal(await app.value('f-vendas'), '1234,5', 'entered');
+    await app.click('#f-obs');
+    assert.equal(await app.value('f-vendas'), '1.234,50', 'left again');
+    assert.equal((await draft()).vendas, 1234.5);
+    // A negative amount stays as typed, left and entered.
+    await app.exec(`setVal('f-vendas', '');`);
+    await app.type('#f-vendas', '-5');
+    await app.click('#f-obs');
+    await app.click('#f-vendas');
+    assert.equal(await app.value('f-vendas'), '-5');
+    await app.click('#f-obs');
+    assert.equal(await app.value('f-vendas'), '-5');
   });
 
   test('"Apagar tudo" starts a new draft that keeps shop and date, with no rows', async () => {

@@ -1,4 +1,4 @@
-// The ten entry tables: their registry, rows on screen, typing, Enter, adding and deleting rows.
+// The ten entry tables: their registry, rows on screen, typing and the time mask, Enter, adding and deleting rows, the add buttons.
 
 /* ------------------------------------------------------------------ *
  * Entry tables
@@ -25,6 +25,13 @@ const TABLES = {
 const PRE_FILL_TABLES = Object.keys(TABLES);
 const MONEY_COLS = ['valor', 'retirada'];
 const TIME_COL = 'hora';
+
+/* fmtTime(v): the time mask of a withdrawal cell: at most four digits, a
+** colon after the second when there are more than two. */
+function fmtTime(v) {
+  const d = asText(v).replace(/[^0-9]/g, '').slice(0, 4);
+  return d.length <= 2 ? d : d.slice(0, 2) + ':' + d.slice(2);
+}
 
 /* isMoneyCol(col): whether the column holds an amount. */
 function isMoneyCol(col) { return MONEY_COLS.indexOf(col) >= 0; }
@@ -75,8 +82,7 @@ function makeRow(tblId, rowIndex, rowData) {
     if (isMoneyCol(col)) {
       td.className = 'num';
       input.placeholder = '0,00';
-      const n = parseNum(v);
-      input.value = n === 0 ? '' : fmtNum(n);
+      input.value = fieldMoney(parseNum(v));
     } else {
       if (col === TIME_COL) input.placeholder = 'HH:MM';
       input.value = asText(v);
@@ -151,8 +157,7 @@ function onTableInput(ev) {
 function onCellBlur(ev) {
   const input = ev.target;
   if (!isMoneyCol(input.dataset.col)) return;
-  const n = parseNum(input.value);
-  input.value = n === 0 ? '' : fmtNum(n);
+  input.value = fieldMoney(parseNum(input.value));
   updateTotals();
 }
 
@@ -225,4 +230,15 @@ function onDeleteRow(ev) {
 function ensureOneRow(tblId) {
   const list = getField(tblId);
   if (list && list.length === 0) list.push(emptyRow(tblId));
+}
+
+/* attachTableHandlers(): the add buttons of the ten tables. */
+function attachTableHandlers() {
+  document.querySelectorAll('.add-btn[data-tbl]').forEach(btn => {
+    btn.addEventListener('click', () => {
+      const tblId = btn.dataset.tbl;
+      if (!TABLES[tblId]) return;
+      addRowAndFocus(tblId, TABLES[tblId].cols[0]);
+    });
+  });
 }

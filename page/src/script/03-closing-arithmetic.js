@@ -4,25 +4,11 @@
  * Closing arithmetic
  * ------------------------------------------------------------------ */
 
-/* rowAmount(v): the value of an entry-list amount member. */
-function rowAmount(v) {
-  if (!v) return 0;
-  const n = parseNum(v);
-  return Number.isNaN(n) ? 0 : n;
-}
-
-/* cardAmount(v): the value of a card row's amount; numbers are taken as
-** they are, text that slipped in is read as money. */
-function cardAmount(v) {
-  if (!v) return 0;
-  return typeof v === 'number' ? v : parseNum(v);
-}
-
 /* listSum(list, key): the rows' amounts added in list order from 0. */
 function listSum(list, key) {
   let sum = 0;
   if (!Array.isArray(list)) return sum;
-  for (const row of list) sum += rowAmount(row && row[key]);
+  for (const row of list) sum += draftAmount(row && row[key]);
   return sum;
 }
 
@@ -30,7 +16,7 @@ function listSum(list, key) {
 function cardSum(list) {
   let sum = 0;
   if (!Array.isArray(list)) return sum;
-  for (const row of list) sum += cardAmount(row && row.valor);
+  for (const row of list) sum += draftAmount(row && row.valor);
   return sum;
 }
 
@@ -49,11 +35,6 @@ function closingSums() {
     Ca: cardSum(c.alimentacao),
     Cp: cardSum(c.pix),
   };
-}
-
-/* positiveField(n): field text of n, or empty text unless n > 0. */
-function positiveField(n) {
-  return n > 0 ? fmtNum(n) : '';
 }
 
 // The difference bands, tested in order on the difference rounded to cents.
@@ -136,8 +117,7 @@ function normaliseAmountField(el) {
     el.value = '';
     return false;
   }
-  const n = parseNum(el.value);
-  el.value = !n ? '' : fmtNum(n);
+  el.value = fieldMoney(parseNum(el.value));
   return true;
 }
 

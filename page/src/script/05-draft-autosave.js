@@ -1,4 +1,4 @@
-// Draft storage and autosave: store and restore, the one-second autosave, local saves, clearing.
+// Draft storage and autosave: store and restore, the one-second autosave, local saves, the draft's fields, unsent work, clearing.
 
 /* ------------------------------------------------------------------ *
  * Draft storage and autosave
@@ -63,13 +63,7 @@ function restoredCards(stored) {
   for (const kind of Object.keys(cards)) {
     const list = stored ? stored[kind] : undefined;
     if (!Array.isArray(list)) continue;
-    cards[kind] = list.map(entry => {
-      if (entry && typeof entry === 'object') {
-        const v = entry.valor;
-        return { valor: v == null ? 0 : (typeof v === 'number' ? v : parseNum(v)) };
-      }
-      return { valor: parseNum(entry) };
-    });
+    cards[kind] = list.map(entry => ({ valor: parseNum(entry && typeof entry === 'object' ? entry.valor : entry) }));
   }
   return cards;
 }
@@ -80,16 +74,6 @@ function restoredCards(stored) {
 function restoredRows(v, tblId) {
   if (!Array.isArray(v)) return [];
   return v.map(row => (isRowObject(row) ? row : emptyRow(tblId)));
-}
-
-/* restoredAmount(v): a stored amount as a number (0 when absent). */
-function restoredAmount(v) {
-  return typeof v === 'number' ? v || 0 : parseNum(v);
-}
-
-/* fieldMoney(n): an amount for an input: field text, or empty for 0. */
-function fieldMoney(n) {
-  return n ? fmtNum(n) : '';
 }
 
 /* loadState(): restore the stored draft into estado and the form; answers
@@ -107,9 +91,9 @@ function loadState() {
       data: asText(s.data),
       operador: asText(s.operador),
       turno: asText(s.turno),
-      saldo_troco: restoredAmount(s.saldo_troco),
-      fechamento: restoredAmount(s.fechamento),
-      saldo_esperado: restoredAmount(s.saldo_esperado),
+      saldo_troco: draftAmount(s.saldo_troco),
+      fechamento: draftAmount(s.fechamento),
+      saldo_esperado: draftAmount(s.saldo_esperado),
       diferenca: 0,
       despesas: restoredRows(s.despesas, 'tbl-despesas'),
       sangrias: restoredRows(s.sangrias, 'tbl-sangrias'),
@@ -122,7 +106,7 @@ function loadState() {
         : { dinheiro: 0, cartoes: 0, receber: 0 },
       clientes: leadingInt(s.clientes),
       frango: leadingInt(s.frango),
-      vendas: restoredAmount(s.vendas),
+      vendas: draftAmount(s.vendas),
       observacoes: asText(s.observacoes),
       id_local: 'id_local' in s ? s.id_local : null,
       sync_status: s.sync_status || 'local',
@@ -246,8 +230,25 @@ function onIdentityChange() {
   scheduleSave();
 }
 
-/* attachDraftHandlers(): identity, notes, counters and sales fields. */
+/* fmtMoneyInput(el): on leaving the sales field, show a positive amount in
+** field text; leave anything else as typed. */
+function fmtMoneyInput(el) {
+  const n = parseNum(el.value);
+  if (n > 0) el.value = fmtNum(n);
+}
+
+/* unfmtMoneyInput(el): on entering the sales field, show a positive amount
+** as plain text for editing (decimal comma, no grouping). */
+function unfmtMoneyInput(el) {
+  const n = parseNum(el.value);
+  if (n > 0) el.value = editingText(n);
+}
+
+/* attachDraftHandlers(): the page going away, identity, notes, counters,
+** the sales field and the clear button. */
 function attachDraftHandlers() {
+  window.addEventListener('beforeunload', flushPendingSave);
+  window.addEventListener('pagehide', flushPendingSave);
   for (const id of ['f-data', 'f-operador', 'f-turno', 'f-loja']) {
     document.getElementById(id).addEventListener('change', onIdentityChange);
   }
@@ -263,10 +264,13 @@ function attachDraftHandlers() {
     estado.frango = leadingInt(val('f-frango'));
     scheduleSave();
   });
-  document.getElementById('f-vendas').addEventListener('input', () => {
+  const vendas = document.getElementById('f-vendas');
+  vendas.addEventListener('input', () => {
     estado.vendas = parseNum(val('f-vendas'));
     scheduleSave();
   });
+  vendas.addEventListener('blur', () => fmtMoneyInput(vendas));
+  vendas.addEventListener('focus', () => unfmtMoneyInput(vendas));
   document.getElementById('btn-limpar').addEventListener('click', openClearModal);
 }
 
@@ -282,31 +286,6 @@ function showNotice(text) {
   setTimeout(() => el.remove(), 2500);
 }
 
-/* askInOverlay(ids, title, message, confirmText): the page's own question
-** above every dialog: a title, a message (texts and nodes), "Cancelar" and
-** a red confirm button; ids names the overlay and its two buttons
-** ({overlay, cancel, confirm}). Settles to true on the confirm button,
-** false on "Cancelar"; a click beside the box does nothing. */
-function askInOverlay(ids, title, message, confirmText) {
-  return new Promise(resolve => {
-    const buttonCss = 'flex:1;padding:9px;border:none;border-radius:6px;color:#fff;font-weight:600;cursor:pointer;';
-    const answer = yes => { overlay.remove(); resolve(yes); };
-    const cancel = button('Cancelar', '', () => answer(false));
-    cancel.id = ids.cancel;
-    cancel.style.cssText = buttonCss + 'background:#888;';
-    const confirmBtn = button(confirmText, '', () => answer(true));
-    confirmBtn.id = ids.confirm;
-    confirmBtn.style.cssText = buttonCss + 'background:#c0272d;';
-    const overlay = el('div', { id: ids.overlay, css: 'position:fixed;inset:0;background:rgba(0,0,0,0.5);' +
-        'z-index:999999;display:flex;align-items:center;justify-content:center;' },
-      el('div', { css: 'background:#fff;width:340px;border-radius:10px;padding:28px;text-align:center;' },
-        el('div', { css: 'font-size:20px;margin-bottom:10px;', text: title }),
-        el('p', { css: 'font-size:13px;color:#555;margin-bottom:18px;line-height:1.5;' }, ...message),
-        el('div', { css: 'display:flex;gap:10px;justify-content:center;' }, cancel, confirmBtn)));
-    document.body.appendChild(overlay);
-  });
-}
-
 /* openClearModal(): ask before clearing the draft. */
 function openClearModal() {
   if (document.getElementById('clear-modal')) return;
@@ -319,7 +298,7 @@ function openClearModal() {
 /* rowHasContent(tblId, row): whether a table row holds any text or amount. */
 function rowHasContent(tblId, row) {
   if (!isRowObject(row)) return false;
-  return TABLES[tblId].cols.some(col => (isMoneyCol(col) ? rowAmount(row[col]) !== 0 : asText(row[col]).trim() !== ''));
+  return TABLES[tblId].cols.some(col => (isMoneyCol(col) ? draftAmount(row[col]) !== 0 : asText(row[col]).trim() !== ''));
 }
 
 /* closingFingerprint(record): a closing record (as buildEstadoForBackend

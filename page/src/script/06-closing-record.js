@@ -4,11 +4,6 @@
  * Closing record for the native side
  * ------------------------------------------------------------------ */
 
-/* textOf(v): a row's text member as sent: empty text when missing. */
-function textOf(v) {
-  return asText(v);
-}
-
 /* rowsFor(list, shape): the list rebuilt with exactly the keys of its shape;
 ** amount keys as numbers, the others as text. */
 function rowsFor(list, shape) {
@@ -16,7 +11,7 @@ function rowsFor(list, shape) {
   return list.map(row => {
     const r = row && typeof row === 'object' ? row : {};
     const out = {};
-    for (const key of shape) out[key] = isMoneyCol(key) ? rowAmount(r[key]) : textOf(r[key]);
+    for (const key of shape) out[key] = isMoneyCol(key) ? draftAmount(r[key]) : asText(r[key]);
     return out;
   });
 }
@@ -25,11 +20,7 @@ function rowsFor(list, shape) {
 ** unusable amount. */
 function cardNumbers(list) {
   if (!Array.isArray(list)) return [];
-  return list.map(row => {
-    const v = row && typeof row === 'object' ? row.valor : row;
-    const n = typeof v === 'number' ? v : parseNum(v);
-    return Number.isNaN(n) ? 0 : n;
-  });
+  return list.map(row => parseNum(row && typeof row === 'object' ? row.valor : row));
 }
 
 /* buildEstadoForBackend(): a new closing record built from the draft and the

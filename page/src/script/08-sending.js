@@ -1,7 +1,7 @@
-// Sending a closing: the fill-in check, the confirmation summary, the send and its messages, and the buttons that start them.
+// Sending a closing: the fill-in check, the confirmation summary, the send and its messages, the summary report's print, the send button and the confirmation's buttons.
 
 /* ------------------------------------------------------------------ *
- * Sending, receipt and printable documents
+ * Sending a closing
  * ------------------------------------------------------------------ */
 
 // The hosted database's host as the send messages name it when the shell
@@ -11,22 +11,6 @@ const SEND_BUTTON_TEXT = '💾 Enviar Fechamento';
 const SENDING_TEXT = '⏳ Enviando...';
 const FILL_IN_ALERT = '⚠️ Preencha Operador, Turno e Loja antes de enviar.';
 const LOCAL_SAVE_FAILED = '⚠️ Não foi possível salvar localmente: ';
-
-/* nextPaint(): resolves once the window has painted what was just changed:
-** two animation frames of the page, then 100 ms for the window to draw the
-** frame on its own clock (the page's frames run ahead of it); at most
-** 400 ms in all, for a window that paints none. A native command holds the
-** window while it runs, so a busy state shows only when it was painted
-** before the call. */
-function nextPaint() {
-  return new Promise(resolve => {
-    const timer = setTimeout(resolve, 400);
-    requestAnimationFrame(() => requestAnimationFrame(() => {
-      clearTimeout(timer);
-      setTimeout(resolve, 100);
-    }));
-  });
-}
 
 /* ---- Send confirmation and the send ---- */
 
@@ -74,7 +58,7 @@ function fillConfirmSummary() {
     if (i > 0) head.append(' \u00a0 ');
     const b = document.createElement('b');
     b.textContent = label;
-    head.append(b, ' ' + textOf(value));
+    head.append(b, ' ' + asText(value));
   });
 
   const count = v => (v == null ? '0' : asText(v));
@@ -168,11 +152,6 @@ function serverHost() {
   return (typeof window.nativeServerHost === 'string' && window.nativeServerHost) || HOSTED_SERVER_HOST;
 }
 
-/* errorMessage(e): an error's message when it has one, else its text. */
-function errorMessage(e) {
-  return e && typeof e.message === 'string' && e.message !== '' ? e.message : String(e);
-}
-
 /* sendClosing(): the confirmed send: close the dialog, hold the send
 ** button, send; mark the draft "synced" on success, save locally once more
 ** on failure; tell the operator either way. */
@@ -218,7 +197,7 @@ function printSummaryReport() {
 /* ---- Buttons ---- */
 
 /* attachSendHandlers(): the send button (a fresh plain one in place of the
-** markup's), the confirmation dialog and the receipt button. */
+** markup's) and the confirmation dialog. */
 function attachSendHandlers() {
   const old = document.getElementById('btn-enviar');
   const send = document.createElement('button');
@@ -241,5 +220,4 @@ function attachSendHandlers() {
   document.getElementById('confirm-cancel').addEventListener('click', closeConfirmModal);
   document.getElementById('confirm-print').addEventListener('click', printSummaryReport);
   document.getElementById('confirm-send').addEventListener('click', sendClosing);
-  document.getElementById('btn-recibo').addEventListener('click', printReceipt);
 }

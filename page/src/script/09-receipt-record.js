@@ -68,7 +68,7 @@ function buildReciboData() {
     total_vales: t.V,
     total_areceber: t.R,
     total_cancelamentos: t.C,
-    observacoes: textOf(estado.observacoes),
+    observacoes: asText(estado.observacoes),
     clientes: estado.clientes,
     frango: estado.frango,
     vendas: estado.vendas == null ? 0 : estado.vendas,
@@ -111,4 +111,9 @@ async function printReceipt() {
   } finally {
     btn.disabled = false;
   }
+}
+
+/* attachReceiptHandlers(): the footer's receipt button. */
+function attachReceiptHandlers() {
+  document.getElementById('btn-recibo').addEventListener('click', printReceipt);
 }

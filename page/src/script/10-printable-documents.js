@@ -8,35 +8,6 @@ function escapeHtml(v) {
     { '&': '&amp;', '<': '&lt;', '>': '&gt;', '"': '&quot;', "'": '&#39;' }[ch]));
 }
 
-/* printAmount(v): an amount of a printable record as a number: numbers as
-** they are (NaN included), numeric text by its leading number, missing 0. */
-function printAmount(v) {
-  if (typeof v === 'number') return v;
-  if (v == null || v === '') return 0;
-  return parseFloat(v);
-}
-
-/* printNumber(n): n with exactly two decimals and a decimal comma, no
-** grouping; halves of the exact value away from zero; 0,00 for 0 or NaN. */
-function printNumber(n) {
-  if (!n) return '0,00';
-  if (!Number.isFinite(n) || Math.abs(n) >= 1e21) return String(n);
-  return n.toFixed(2).replace('.', ',');
-}
-
-/* printMoney(v): the printable documents' money text, "R$ " and
-** printNumber. */
-function printMoney(v) {
-  return 'R$ ' + printNumber(printAmount(v));
-}
-
-/* diffText(d): the difference as printed, from its whole cents: "+R$ x"
-** when they are 0 or more, else "-R$ |x|". */
-function diffText(d) {
-  const cents = roundCents(d);
-  return cents >= 0 ? '+' + printMoney(cents) : '-R$ ' + printNumber(Math.abs(cents));
-}
-
 /* printList(v): v when it is a list, else an empty one. */
 function printList(v) {
   return Array.isArray(v) ? v : [];
@@ -73,24 +44,24 @@ function htmlDocument(title, style, body) {
 const RECEIPT_SECTIONS = [
   { key: 'sangrias_arr', title: 'SANGRIAS', total: 'TOTAL SANGRIAS:',
     amount: r => printAmount(r.retirada) + printAmount(r.valor),
-    label: r => (textOf(r.hora) !== '' ? textOf(r.hora) + ': ' : '') +
-      (textOf(r.gerente) !== '' ? '(' + textOf(r.gerente) + ')' : '') },
+    label: r => (asText(r.hora) !== '' ? asText(r.hora) + ': ' : '') +
+      (asText(r.gerente) !== '' ? '(' + asText(r.gerente) + ')' : '') },
   { key: 'despesas_arr', title: 'DESPESAS', total: 'TOTAL DESPESAS:',
     amount: r => printAmount(r.valor),
-    label: r => textOf(r.desc) + (textOf(r.obs) !== '' ? ' (' + textOf(r.obs) + ')' : '') },
+    label: r => asText(r.desc) + (asText(r.obs) !== '' ? ' (' + asText(r.obs) + ')' : '') },
   { key: 'pixcnpj_arr', title: 'PIX CNPJ', total: 'TOTAL PIX CNPJ:',
     amount: r => printAmount(r.valor),
-    label: r => textOf(r.nome) || 'PIX CNPJ' },
+    label: r => asText(r.nome) || 'PIX CNPJ' },
   { key: 'vales_arr', title: 'VALES', total: 'TOTAL VALES:',
     amount: r => printAmount(r.valor),
-    label: r => textOf(r.nome) + (textOf(r.obs) !== '' ? ' (' + textOf(r.obs) + ')' : '') },
+    label: r => asText(r.nome) + (asText(r.obs) !== '' ? ' (' + asText(r.obs) + ')' : '') },
   { key: 'receber_arr', title: 'A RECEBER', total: 'TOTAL A RECEBER:',
     amount: r => printAmount(r.valor),
-    label: r => textOf(r.nome) },
+    label: r => asText(r.nome) },
   { key: 'cancelamentos_arr', title: 'CANCELAMENTOS', total: 'TOTAL:',
     amount: r => printAmount(r.valor),
-    label: r => (textOf(r.numero) !== '' ? 'Nº ' + textOf(r.numero) : '') +
-      (textOf(r.motivo) !== '' ? ' (' + textOf(r.motivo) + ')' : '') },
+    label: r => (asText(r.numero) !== '' ? 'Nº ' + asText(r.numero) : '') +
+      (asText(r.motivo) !== '' ? ' (' + asText(r.motivo) + ')' : '') },
 ];
 
 const RECEIPT_STYLE =
@@ -121,8 +92,8 @@ function receiptParts(data) {
   const out = [];
   out.push('<div class="header"><div class="shop">' + escapeHtml(data.loja) + '</div>' +
     '<div class="title">Somarel</div></div><div class="rule"></div>');
-  out.push(docRow('Data:', textOf(data.data)), docRow('Operador:', textOf(data.operador)),
-    docRow('Turno:', textOf(data.turno)));
+  out.push(docRow('Data:', asText(data.data)), docRow('Operador:', asText(data.operador)),
+    docRow('Turno:', asText(data.turno)));
 
   const listTotals = {};
   for (const sec of RECEIPT_SECTIONS) {
@@ -143,13 +114,12 @@ function receiptParts(data) {
   const cards = ['cartoes_credito', 'cartoes_debito', 'cartoes_alimentacao', 'cartoes_pix']
     .map(k => printList(data[k]).map(printAmount));
   const cardTotals = cards.map(list => list.reduce((sum, n) => sum + n, 0));
-  const cell = n => (n > 0 ? printNumber(n) : '-');
   const rows = Math.max(0, ...cards.map(list => list.length));
   let table = '<table class="cart-table"><thead><tr><th>CRÉD</th><th>DÉBIT</th><th>ALIM</th><th>PIX</th></tr></thead><tbody>';
   for (let i = 0; i < rows; i++) {
-    table += '<tr>' + cards.map(list => '<td>' + cell(i < list.length ? list[i] : 0) + '</td>').join('') + '</tr>';
+    table += '<tr>' + cards.map(list => '<td>' + cardCellText(i < list.length ? list[i] : 0) + '</td>').join('') + '</tr>';
   }
-  table += '<tr class="totals">' + cardTotals.map(n => '<td>' + cell(n) + '</td>').join('') + '</tr></tbody></table>';
+  table += '<tr class="totals">' + cardTotals.map(n => '<td>' + cardCellText(n) + '</td>').join('') + '</tr></tbody></table>';
   const [Cc, Cd, Ca, Cp] = cardTotals;
   out.push('<div class="section-title">DETALHAMENTO DE CARTÕES</div>', table,
     '<div class="subtotal">' + docRow('Soma Cartões:', printMoney(Cc + Cd + Ca + Cp)) + '</div>');
@@ -179,7 +149,7 @@ function receiptParts(data) {
     docRow('Clientes:', asText(data.clientes || 0)), docRow('Frango Assado:', asText(data.frango || 0)),
     docRow('Vendas:', printMoney(data.vendas)));
 
-  if (textOf(data.observacoes) !== '') out.push('<div class="obs">' + escapeHtml(data.observacoes) + '</div>');
+  if (asText(data.observacoes) !== '') out.push('<div class="obs">' + escapeHtml(data.observacoes) + '</div>');
   out.push('<div class="footer">Gerado em ' + escapeHtml(generatedAt()) + '</div>');
   return { style: RECEIPT_STYLE, body: out.join('') };
 }
@@ -210,7 +180,7 @@ function reportParts(data) {
   const cancels = cancelTotal(data);
   const D = printAmount(data.sys_total) - printAmount(data.saldo_esperado) - cancels;
   const rule = '<div class="rule"></div>';
-  const headLine = (label, v) => '<div>' + escapeHtml(label + ' ' + textOf(v)) + '</div>';
+  const headLine = (label, v) => '<div>' + escapeHtml(label + ' ' + asText(v)) + '</div>';
   const body = [
     '<div class="header">', headLine('📅 Data:', data.data), headLine('👤 Operador:', data.operador),
     headLine('⏰ Turno:', data.turno), headLine('🏪 Loja:', data.loja), '</div>', rule,
@@ -230,8 +200,8 @@ function reportParts(data) {
     docRow('👥 Clientes:', asText(data.clientes || 0)),
     docRow('🍗 Frango Assado:', asText(data.frango || 0)),
     docRow('💰 Vendas:', printMoney(data.vendas)), rule,
-    '<div class="id-line">' + escapeHtml('ID: ' + textOf(data.loja) + '_' + textOf(data.data) + '_' +
-      textOf(data.operador)) + '</div>',
+    '<div class="id-line">' + escapeHtml('ID: ' + asText(data.loja) + '_' + asText(data.data) + '_' +
+      asText(data.operador)) + '</div>',
     '<div class="footer">Gerado em ' + escapeHtml(generatedAt()) + '</div>',
   ];
   return { style: REPORT_STYLE, body: body.join('') };

@@ -2,14 +2,6 @@
 
 /* ---- Printing a stored closing ---- */
 
-/* storedAmount(v): an amount of a hosted record: 0 when missing, null,
-** false, 0 or empty; text read by its leading decimal number (NaN when it
-** has none). */
-function storedAmount(v) {
-  if (!v) return 0;
-  return typeof v === 'number' ? v : parseFloat(v);
-}
-
 /* storedRows(dados, key, shape): the rows of one of dados' lists rebuilt to
 ** a shape {key: 'text' | 'amount'}; a list that is missing or no list gives
 ** none. */
@@ -17,7 +9,7 @@ function storedRows(dados, key, shape) {
   return printList(dados[key]).map(raw => {
     const r = raw && typeof raw === 'object' ? raw : {};
     const out = {};
-    for (const [k, kind] of Object.entries(shape)) out[k] = kind === 'amount' ? storedAmount(r[k]) : textOf(r[k]);
+    for (const [k, kind] of Object.entries(shape)) out[k] = kind === 'amount' ? storedAmount(r[k]) : asText(r[k]);
     return out;
   });
 }
@@ -27,14 +19,8 @@ function storedRows(dados, key, shape) {
 function storedCards(full, dados, kind) {
   const nested = dados.cartoes && typeof dados.cartoes === 'object' ? dados.cartoes[kind] : undefined;
   const list = Array.isArray(nested) ? nested : full['cartoes_' + kind];
-  return printList(list).map(entry => {
-    if (entry && typeof entry === 'object') {
-      const v = entry.valor;
-      if (v == null) return 0;
-      return typeof v === 'number' ? v : parseFloat(v);
-    }
-    return storedAmount(entry);
-  });
+  return printList(list).map(entry =>
+    (entry && typeof entry === 'object' ? storedCardAmount(entry.valor) : storedAmount(entry)));
 }
 
 /* consultaToPrintData(full): a receipt record of a hosted closing, for the
@@ -71,7 +57,7 @@ function consultaToPrintData(full) {
     cartoes_debito: storedCards(full, dados, 'debito'),
     cartoes_alimentacao: storedCards(full, dados, 'alimentacao'),
     cartoes_pix: storedCards(full, dados, 'pix'),
-    observacoes: textOf(full.observacoes),
+    observacoes: asText(full.observacoes),
     clientes: full.clientes || 0,
     frango: full.frango || 0,
     vendas: vendas,

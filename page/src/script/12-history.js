@@ -1,17 +1,16 @@
-// History of closings: the history dialogs' state and helpers, the list, its band, filters, lookup.
+// History of closings: the history and report dialogs' state, a hosted record's key, the list, its band, filters, the lookup of a whole record, and the history button.
 
 /* ------------------------------------------------------------------ *
- * History, report, gate and editor
+ * History of closings
  * ------------------------------------------------------------------ */
 
 // The fetched history list (rows addressed by their position in it), the
-// record shown in the report, the filter of the open history dialog and the
-// record in the editor. _currentConsulta is also read by the print of a
-// stored closing.
+// record shown in the report and the filter of the open history dialog.
+// _currentConsulta is also read by the print of a stored closing and the
+// report's correction.
 let _recentList = null;
 let _currentConsulta = null;
 let _filtrarConsulta = function () {};
-let _editingRecord = null;
 
 const NO_BRIDGE_TEXT = '⚠️ Ponte nativa não disponível.';
 const NOT_FOUND_TEXT = 'Registro não encontrado.';
@@ -20,61 +19,6 @@ const HISTORY_LIMIT = 50;
 const HISTORY_DAYS = 5;
 const HISTORY_OK_BAND = 4.5;
 const FIRST_VIEW_INFO = 'Mostrando últimos 5 dias';
-
-/* el(tag, opts, ...children): a new element. opts: id, cls, css (inline
-** style text), text (plain text); children are nodes or texts, texts added
-** as text nodes, never as markup. */
-function el(tag, opts, ...children) {
-  const node = document.createElement(tag);
-  const o = opts || {};
-  if (o.id) node.id = o.id;
-  if (o.cls) node.className = o.cls;
-  if (o.css) node.style.cssText = o.css;
-  if (o.text !== undefined) node.textContent = String(o.text);
-  for (const child of children) {
-    if (child != null) node.append(child);
-  }
-  return node;
-}
-
-/* button(text, cls, onClick): a plain button. */
-function button(text, cls, onClick) {
-  const b = el('button', { cls, text });
-  b.type = 'button';
-  if (onClick) b.addEventListener('click', onClick);
-  return b;
-}
-
-/* objectOf(v): v when it is a plain object, else an empty object. */
-function objectOf(v) {
-  return v && typeof v === 'object' && !Array.isArray(v) ? v : {};
-}
-
-/* isPresent(v): not missing, null, false, the number 0 or empty text. */
-function isPresent(v) {
-  return v !== undefined && v !== null && v !== false && v !== 0 && v !== '';
-}
-
-/* readAmount(v): a hosted value as a number: a number as it is, any other
-** value by the decimal number at the start of its text; 0 when it has
-** none (missing, null, empty or unreadable). */
-function readAmount(v) {
-  if (typeof v === 'number') return Number.isNaN(v) ? 0 : v;
-  if (v == null || v === '') return 0;
-  const n = leadingNumber(String(v));
-  return Number.isNaN(n) ? 0 : n;
-}
-
-/* money2(n): "R$ " and n with exactly two decimals, decimal comma, no
-** grouping; a value that is not a finite number shows as R$ 0,00. */
-function money2(n) {
-  return 'R$ ' + printNumber(Number.isFinite(n) ? n : 0);
-}
-
-/* abs2(n): |n| with exactly two decimals and a decimal comma. */
-function abs2(n) {
-  return Math.abs(n).toFixed(2).replace('.', ',');
-}
 
 /* dateText(d): a year-month-day text as day/month/year; empty for none. */
 function dateText(d) {
@@ -86,7 +30,7 @@ function dateText(d) {
 ** turned into "_"; null unless all three are non-empty. */
 function naturalKey(rec) {
   const r = objectOf(rec);
-  const parts = [textOf(r.loja), textOf(r.data), textOf(r.operador)];
+  const parts = [asText(r.loja), asText(r.data), asText(r.operador)];
   if (parts.some(p => p === '')) return null;
   return parts.join('_').toLowerCase().replace(/ /g, '_');
 }
@@ -102,8 +46,8 @@ function giveIdFechamento(rec) {
 /* --- History list --- */
 
 /* dataOf(row) / turnoOf(row): a list row's date and shift texts. */
-function dataOf(row) { return textOf(objectOf(row).data); }
-function turnoOf(row) { return textOf(objectOf(row).turno); }
+function dataOf(row) { return asText(objectOf(row).data); }
+function turnoOf(row) { return asText(objectOf(row).turno); }
 
 /* historyFigures(row): cash balance B, cancellations C and difference D of
 ** a list row; a value missing from the row is taken from its dados. */
@@ -329,4 +273,9 @@ async function openConsultaRegistro(index) {
   if (!rec) { alert(NOT_FOUND_TEXT); return; }
   _currentConsulta = rec;
   buildRelatorioModal(rec);
+}
+
+/* attachHistoryHandlers(): the footer's history button. */
+function attachHistoryHandlers() {
+  document.getElementById('btn-anterior').addEventListener('click', openHistorico);
 }

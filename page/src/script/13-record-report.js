@@ -48,7 +48,7 @@ function buildRelatorioModal(rec) {
   const notes = isPresent(r.observacoes) ? String(r.observacoes) : '';
   const count = key => (isPresent(r[key]) ? String(r[key]) : '0');
 
-  const difLine = reportLine('Diferenca', money2(Math.abs(cents)) + ' ' + (cents >= 0 ? '(+)' : '(-)'),
+  const difLine = reportLine('Diferenca', reportDiffText(D),
     { color: status.color, bold: true });
   difLine.classList.add('hx-rep-rule');
   const editBtn = button('✏️ Editar (senha)', 'hx-rep-edit', () => toggleEditConsulta());

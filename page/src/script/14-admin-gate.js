@@ -1,4 +1,4 @@
-// The administrator gate: the password prompt in front of every correction.
+// The administrator gate: the password prompt, the two ways into a correction that pass it (a history row's and the report's), and the question before a hosted closing replaces unsent work.
 
 /* --- Administrator gate --- */
 

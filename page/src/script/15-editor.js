@@ -20,23 +20,8 @@ const EDIT_GRIDS = [
 
 const EDIT_SAVE_TEXT = '💾 Salvar Alterações';
 
-// A numeric text in decimal-point form, as the hosted database gives amounts.
-const PLAIN_NUMBER = /^\s*[+-]?(?:\d+\.?\d*|\.\d+)(?:[eE][+-]?\d+)?\s*$/;
-
-/* plainNumber(v): a record value as a plain number: a number, or a numeric
-** text in decimal-point form; NaN for anything else. */
-function plainNumber(v) {
-  if (typeof v === 'number') return v;
-  if (typeof v === 'string' && PLAIN_NUMBER.test(v)) return Number(v);
-  return NaN;
-}
-
-/* recordNum(v): a record amount for the main form's draft: numbers and
-** decimal-point texts as they read, any other text through parseNum. */
-function recordNum(v) {
-  const n = plainNumber(v);
-  return Number.isNaN(n) ? parseNum(v) : n;
-}
+// The hosted record open in the editor, for its save.
+let _editingRecord = null;
 
 /* recordDados(rec): the record's dados as an object (JSON text decoded);
 ** an empty object when it has none or it is unreadable. */
@@ -78,18 +63,6 @@ function gridRowsFromRecord(grid, rec, dados) {
     const t = field === 'nome' && grid.key === 'pixcnpj' && r.nome == null ? r.desc : r[field];
     return t == null ? '' : String(t);
   }));
-}
-
-/* builtMoney(n): editor money text of a value as the dialog is built:
-** empty when it is not a number. */
-function builtMoney(n) {
-  return typeof n === 'number' && !Number.isNaN(n) ? fmt(n) : '';
-}
-
-/* dashMoney(n): editor money text after a recalculation: "—" for zero and
-** below. */
-function dashMoney(n) {
-  return n > 0 ? fmt(n) : '—';
 }
 
 /* fmtBR(field): a field's value as editor money text; empty and zero give
@@ -197,9 +170,9 @@ function _recalcEditTotals() {
   const E = parseNum(val('edit-esperado'));
   const saldo = T + t.Cc + t.Cd + t.Ca + t.Cp + t.P + t.V + t.R;
   const dif = saldo - E - t.C;
-  setText('edit-saldo-caixa', saldo > 0 ? fmt(saldo) : 'R$ 0,00');
+  setText('edit-saldo-caixa', editorBalanceText(saldo));
+  setText('edit-diferenca', editorDiffText(dif));
   const cents = roundCents(dif);
-  setText('edit-diferenca', cents === 0 ? 'R$ 0,00' : cents < 0 ? '-R$ ' + brNumber(-cents, 2, 3) : fmt(cents));
   const box = document.getElementById('edit-diferenca-box');
   if (box) box.style.background = cents === 0 ? '#e8f5e9' : cents > 0 ? '#fff3e0' : '#ffebee';
 }
@@ -253,14 +226,14 @@ function openEditModal(rec) {
 
   const dateField = el('input', { id: 'edit-data' });
   dateField.type = 'date';
-  dateField.value = textOf(r.data);
+  dateField.value = asText(r.data);
   const ident = el('div', { cls: 'hx-edit-band hx-cols4' },
     labelled('Data:', dateField),
     labelled('Loja:', selectOf('edit-loja', [['ortelha', 'Ortelha'], ['lumeira', 'Lumeira']],
-      textOf(r.loja).toLowerCase())),
+      asText(r.loja).toLowerCase())),
     labelled('Turno:', selectOf('edit-turno', [['manha', 'Manhã'], ['tarde', 'Tarde'], ['integral', 'Integral']],
-      textOf(r.turno))),
-    labelled('Operador:', editInput('edit-operador', textOf(r.operador))));
+      asText(r.turno))),
+    labelled('Operador:', editInput('edit-operador', asText(r.operador))));
 
   // The grids' rows, and the totals box as built from the record's lists.
   const gridRows = {};
@@ -343,7 +316,7 @@ function openEditModal(rec) {
     labelled('Vendas (R$):', vendas));
 
   const obs = el('textarea', { id: 'edit-obs', cls: 'hx-edit-obs' });
-  obs.value = textOf(r.observacoes);
+  obs.value = asText(r.observacoes);
 
   const save = button(EDIT_SAVE_TEXT, 'hx-edit-save', () => salvarEdicaoModal());
   save.id = 'edit-save-btn';

@@ -1,9 +1,9 @@
-// A hosted closing loaded into the main form as the draft, as the editor opens on it.
+// A hosted closing taken into the main form as the draft (as the editor opens on it, or once its correction is saved): shop and shift matched by key form, its rows and amounts, the draft kept at once.
 
 /* keyForm(text, shop): a shop or shift in key form: lower case, accents
 ** folded and, for a shop, blanks turned into "_". */
 function keyForm(text, shop) {
-  const folded = textOf(text).toLowerCase()
+  const folded = asText(text).toLowerCase()
     .replace(/[ãáàâ]/g, 'a').replace(/[éèê]/g, 'e').replace(/[íìî]/g, 'i')
     .replace(/[õóòô]/g, 'o').replace(/[úùû]/g, 'u').replace(/ç/g, 'c').replace(/ñ/g, 'n');
   return shop ? folded.replace(/ /g, '_') : folded;
@@ -27,7 +27,7 @@ function draftRows(list, shape) {
   if (!Array.isArray(list)) return [];
   return list.map(objectOf).map(r => {
     const out = {};
-    for (const key of shape) out[key] = isMoneyCol(key) ? recordNum(r[key]) : textOf(r[key]);
+    for (const key of shape) out[key] = isMoneyCol(key) ? recordNum(r[key]) : asText(r[key]);
     return out;
   });
 }
@@ -51,14 +51,14 @@ function loadRecordIntoForm(rec) {
   const listOf = key => (Array.isArray(dados[key]) ? dados[key] : Array.isArray(r[key]) ? r[key] : []);
 
   let loja;
-  if (textOf(r.loja) === '') {
+  if (asText(r.loja) === '') {
     loja = prev.loja;
     setVal('f-loja', loja);
   } else {
     const chosen = selectByKey('f-loja', r.loja, true);
     loja = chosen === null ? r.loja : chosen;
   }
-  const wantedTurno = textOf(r.turno) === '' ? 'manha' : r.turno;
+  const wantedTurno = asText(r.turno) === '' ? 'manha' : r.turno;
   const chosenTurno = selectByKey('f-turno', wantedTurno, false);
   const turno = chosenTurno === null ? wantedTurno : chosenTurno;
 
@@ -68,9 +68,9 @@ function loadRecordIntoForm(rec) {
       ({ valor: entry && typeof entry === 'object' ? recordNum(entry.valor) : recordNum(entry) }));
   }
   const sangrias = listOf('sangrias').map(objectOf).map(s => ({
-    hora: textOf(s.hora),
+    hora: asText(s.hora),
     retirada: recordNum(s.retirada != null ? s.retirada : s.valor),
-    gerente: textOf(s.gerente),
+    gerente: asText(s.gerente),
   }));
 
   estado = {
@@ -78,8 +78,8 @@ function loadRecordIntoForm(rec) {
     id_local: r.id_local != null ? r.id_local : null,
     id: r.id != null ? r.id : null,
     loja: loja,
-    data: textOf(r.data) || prev.data,
-    operador: textOf(r.operador),
+    data: asText(r.data) || prev.data,
+    operador: asText(r.operador),
     turno: turno,
     saldo_troco: recordNum(r.saldo_troco),
     fechamento: recordNum(r.fechamento_dinheiro) + recordNum(r.fechamento_cartoes) + recordNum(r.fechamento_areceber),
@@ -88,8 +88,8 @@ function loadRecordIntoForm(rec) {
     clientes: leadingInt(r.clientes),
     frango: leadingInt(r.frango),
     vendas: recordNum(r.vendas),
-    observacoes: textOf(r.observacoes),
-    sync_status: textOf(r.sync_status) || 'synced',
+    observacoes: asText(r.observacoes),
+    sync_status: asText(r.sync_status) || 'synced',
     cartoes: cartoes,
     vales: draftRows(listOf('vales'), ['nome', 'valor', 'obs']),
     despesas: draftRows(listOf('despesas'), ['desc', 'obs', 'valor']),

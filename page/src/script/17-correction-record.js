@@ -1,4 +1,4 @@
-// The correction record built from the editor, and its save to the hosted database.
+// The correction record built from the editor, its save to the hosted database, and the main form taking the corrected closing when it holds it.
 
 /* --- Correction record and its save --- */
 
@@ -34,7 +34,7 @@ function buildClosingUpdates(rec, tables, nowIso) {
   const observacoes = val('edit-obs');
   const cash = T + t.V + t.S - t.D - t.C;
   const cards = t.Cc + t.Cd + t.Ca + t.Cp;
-  const orRecord = (v, key) => v || textOf(r[key]);
+  const orRecord = (v, key) => v || asText(r[key]);
 
   const dados = Object.assign({}, recordDados(r), {
     cartoes: { credito: amounts('credito'), debito: amounts('debito'), alimentacao: amounts('alimentacao'), pix: amounts('pix') },
@@ -93,7 +93,7 @@ function buildClosingUpdates(rec, tables, nowIso) {
     saldo_esperado: E,
     observacoes,
     edited_at: nowIso,
-    edited_by: textOf(estado.operador) || textOf(r.operador) || '',
+    edited_by: asText(estado.operador) || asText(r.operador) || '',
   };
 }
 
@@ -137,7 +137,7 @@ async function salvarEdicaoModal() {
 ** shop key, the date and the operator joined by "_", lower-cased, blanks
 ** turned into "_". */
 function draftClosingKey() {
-  return (keyForm(estado.loja, true) + '_' + textOf(estado.data) + '_' + textOf(estado.operador))
+  return (keyForm(estado.loja, true) + '_' + asText(estado.data) + '_' + asText(estado.operador))
     .toLowerCase().replace(/ /g, '_');
 }
 
@@ -158,9 +158,4 @@ function formHoldsClosing(rec) {
 function correctedRecord(rec, updates) {
   const r = objectOf(rec);
   return Object.assign({}, r, updates, { id: r.id, uuid: r.uuid, id_fechamento: r.id_fechamento });
-}
-
-/* attachHistoryHandlers(): the footer's history button. */
-function attachHistoryHandlers() {
-  document.getElementById('btn-anterior').addEventListener('click', openHistorico);
 }

@@ -1,26 +1,14 @@
-// Start: every handler of the document, then settings, suggestions and the draft once the document is parsed.
+// Start: each feature's handlers attached, then settings, suggestions and the draft once the document is parsed.
 
 /* ------------------------------------------------------------------ *
  * Start
  * ------------------------------------------------------------------ */
 
-/* attachTableHandlers(): the add buttons of the ten tables. */
-function attachTableHandlers() {
-  document.querySelectorAll('.add-btn[data-tbl]').forEach(btn => {
-    btn.addEventListener('click', () => {
-      const tblId = btn.dataset.tbl;
-      if (!TABLES[tblId]) return;
-      addRowAndFocus(tblId, TABLES[tblId].cols[0]);
-    });
-  });
-}
-
 attachSendHandlers();
+attachReceiptHandlers();
 attachHistoryHandlers();
 attachTableHandlers();
 attachAmountHandlers();
-window.addEventListener('beforeunload', flushPendingSave);
-window.addEventListener('pagehide', flushPendingSave);
 attachDraftHandlers();
 attachConfigHandlers();
 
