@@ -14,6 +14,8 @@ PACKAGES=(
   postgresql libpq-dev
   xvfb xauth webkit2gtk-driver imagemagick fonts-dejavu-core fonts-noto-color-emoji
   ca-certificates
+  # screenshots: the shop's language and a fixed clock
+  locales faketime
 )
 
 SUDO=""
@@ -33,6 +35,13 @@ if [ "${#missing[@]}" -gt 0 ]; then
   export DEBIAN_FRONTEND=noninteractive
   $SUDO apt-get update -qq
   $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+# The screenshots are taken in the shop's language, Brazilian Portuguese.
+if ! locale -a 2>/dev/null | grep -qiE '^pt_BR\.utf-?8$'; then
+  grep -qE '^pt_BR\.UTF-8 UTF-8' /etc/locale.gen 2>/dev/null ||
+    echo 'pt_BR.UTF-8 UTF-8' | $SUDO tee -a /etc/locale.gen >/dev/null
+  $SUDO locale-gen
 fi
 
 # The hosted-database peer used by the tests and by `make run` (Node, with

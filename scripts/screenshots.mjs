@@ -5,6 +5,11 @@
 // for the firm's server (tests/hosted-peer on a temporary PostgreSQL) holding
 // a week of the shop's closings. Every name and amount is made up.
 //
+// The program runs in the shop's language (pt_BR.UTF-8, dates written
+// day/month/year) and under libfaketime, its clock started on the evening of
+// the made-up closing being typed, so that today's date in the form and in
+// the history's date fields matches the rows shown.
+//
 //   node scripts/screenshots.mjs [OUT_DIR]     (default: docs/screenshots)
 //
 // The build folder is SOMAREL_BUILD_DIR, else build/ (`make screenshots`
@@ -19,6 +24,11 @@ import { HostedApp, Peer, closingRow, startPeer } from '../tests/page/history-pe
 import { fillForm } from '../tests/page/send-peer.mjs';
 
 const OUT = path.resolve(process.argv[2] || path.join(SOURCE_DIR, 'docs', 'screenshots'));
+
+// The evening of TODAY's afternoon shift; each process's clock runs on from
+// there. Monotonic time is left alone: the program's and WebKit's timers
+// run on it.
+const CLOCK = '2026-06-19 18:30:00';
 
 // The closing of the afternoon shift being typed at the till: system total
 // R$ 1.621,20, cancellations R$ 18,90, counted R$ 1.603,50: a difference of
@@ -115,7 +125,28 @@ async function photograph(app) {
   await shot(app, 'editor');
 }
 
+/* shopEnvironment(): the program's environment for the pictures: the
+** shop's locale, and libfaketime (Debian's faketime package) preloaded into
+** the program and the web processes it starts. Throws when either is not
+** installed (scripts/install-deps.sh installs both). */
+function shopEnvironment() {
+  let locales = '';
+  try { locales = execFileSync('locale', ['-a'], { encoding: 'utf8' }); } catch {}
+  if (!/^pt_BR\.utf-?8$/im.test(locales))
+    throw new Error('the pt_BR.UTF-8 locale is missing: run scripts/install-deps.sh');
+  const lib = fs.readdirSync('/usr/lib', { withFileTypes: true })
+    .filter(d => d.isDirectory())
+    .map(d => path.join('/usr/lib', d.name, 'faketime', 'libfaketimeMT.so.1'))
+    .find(f => fs.existsSync(f));
+  if (!lib) throw new Error('libfaketime is missing (package faketime): run scripts/install-deps.sh');
+  return {
+    LANG: 'pt_BR.UTF-8', LC_ALL: 'pt_BR.UTF-8',
+    LD_PRELOAD: lib, FAKETIME: '@' + CLOCK, FAKETIME_DONT_FAKE_MONOTONIC: '1',
+  };
+}
+
 async function main() {
+  const env = shopEnvironment();
   fs.mkdirSync(OUT, { recursive: true });
   const xvfb = await harness.startXvfb();
   let driver, peerInfo, app;
@@ -124,7 +155,7 @@ async function main() {
     process.env.SOMAREL_DRIVER_URL = driver.url;
     peerInfo = await startPeer();
     await new Peer(peerInfo).seed(WEEK.map(closingRow));
-    app = await new HostedApp(peerInfo).start();
+    app = await new HostedApp(peerInfo, env).start();
     await photograph(app);
   } finally {
     await app?.stop();

@@ -76,14 +76,16 @@ export class Peer {
 /* HostedApp: the program's window on its own data home, its installation
 ** pointing at the peer. */
 export class HostedApp {
-  constructor(peerInfo) {
+  // env: more of the program's environment (harness.openApp).
+  constructor(peerInfo, env = {}) {
     this.installation = { base_url: peerInfo.base_url, anon_key: peerInfo.anon_key, service_key: peerInfo.service_key };
     this.dataHome = makeTempDir('page-history-');
+    this.env = env;
     this.s = null;
   }
 
   async start() {
-    this.s = await harness.openApp({ dataHome: this.dataHome, installation: this.installation });
+    this.s = await harness.openApp({ dataHome: this.dataHome, installation: this.installation, env: this.env });
     await waitFor(() => this.exec('return document.readyState === "complete" && typeof estado === "object";'),
       'the page to start');
     return this;

@@ -29,8 +29,10 @@
 //       starts the program on its own HOME/XDG_DATA_HOME (a fresh one when
 //       dataHome is not given) and, unless navigate is false, opens the page
 //       and waits for its load. `installation` (an object) is written as
-//       installation.json beside a private copy of the program. -> Session
-//       (benchmarks may also pass program, browserName and url)
+//       installation.json beside a private copy of the program. `env`
+//       (an object) adds to or overrides the program's environment (LANG is
+//       C.UTF-8 otherwise). -> Session (benchmarks may also pass program,
+//       browserName and url)
 //   await h.closeAsUser(session)    asks the window to close as a window
 //                                   manager does (WM_DELETE_WINDOW), waits
 //                                   for the program to end (throws when it
@@ -38,7 +40,7 @@
 //                                   data home is kept
 //   await h.restartApp(session)     closeAsUser, then starts the program
 //                                   again on the same data home (and
-//                                   installation) -> Session
+//                                   installation and env) -> Session
 //
 //   Session:
 //     .dataHome, .pid
@@ -237,7 +239,7 @@ export function removeDataHome(dir) {
 export function dataFolder(dataHome) { return path.join(dataHome, '.local', 'share', 'Somarel'); }
 export function appFolder(dataHome) { return path.join(dataHome, '.local', 'share', IDENTIFIER); }
 
-function prepareLaunch(dataHome, installation, programPath) {
+function prepareLaunch(dataHome, installation, programPath, env = {}) {
   const launchDir = path.join(dataHome, '.launch');
   fs.mkdirSync(launchDir, { recursive: true });
   let program = programPath || path.join(buildDir(), 'somarel');
@@ -265,6 +267,8 @@ function prepareLaunch(dataHome, installation, programPath) {
     'export MESA_SHADER_CACHE_DISABLE=true',
     `echo $$ > ${q(pidFile)}`,
     `date +%s%N > ${q(pidFile + '.start')}`,
+    // After the start is taken: env may fake the program's clock.
+    ...Object.entries(env).map(([name, value]) => `export ${name}=${q(value)}`),
     `exec ${q(program)} "$@" 2>>${q(logFile)}`,
     '',
   ].join('\n'));
@@ -317,8 +321,8 @@ function pidAlive(pid) {
 }
 
 class Session {
-  constructor({ driverUrl, id, dataHome, installation, ownsHome, logFile, pid }) {
-    Object.assign(this, { driverUrl, id, dataHome, installation, ownsHome, logFile, pid });
+  constructor({ driverUrl, id, dataHome, installation, env, ownsHome, logFile, pid }) {
+    Object.assign(this, { driverUrl, id, dataHome, installation, env, ownsHome, logFile, pid });
     this.base = `${driverUrl}/session/${id}`;
     this.closed = false;
   }
@@ -478,16 +482,16 @@ async function startSession(driverUrl, browserName, wrapper, pidFile, logFile) {
 }
 
 export async function openApp({
-  dataHome, installation, navigate = true,
+  dataHome, installation, navigate = true, env = {},
   program, browserName = 'somarel', url = PAGE_URL,  // another program (benchmarks)
 } = {}) {
   const { driverUrl } = await environment();
   const ownsHome = !dataHome;
   const home = dataHome || makeDataHome();
-  const { wrapper, pidFile, logFile } = prepareLaunch(home, installation, program);
+  const { wrapper, pidFile, logFile } = prepareLaunch(home, installation, program, env);
   const value = await startSession(driverUrl, browserName, wrapper, pidFile, logFile);
   const session = new Session({
-    driverUrl, id: value.sessionId, dataHome: home, installation, ownsHome, logFile,
+    driverUrl, id: value.sessionId, dataHome: home, installation, env, ownsHome, logFile,
     pid: await waitPid(pidFile),
   });
   try {
@@ -514,9 +518,9 @@ export async function closeAsUser(session, { timeout = 15000 } = {}) {
 }
 
 export async function restartApp(session, { navigate = true } = {}) {
-  const { dataHome, installation, ownsHome } = session;
+  const { dataHome, installation, env, ownsHome } = session;
   await closeAsUser(session);
-  const next = await openApp({ dataHome, installation, navigate });
+  const next = await openApp({ dataHome, installation, env, navigate });
   next.ownsHome = ownsHome;
   return next;
 }
