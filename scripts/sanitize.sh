@@ -14,8 +14,7 @@ JOBS="${JOBS:-$(nproc)}"
 
 cmake -S "$ROOT" -B "$BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSOMAREL_SANITIZE=ON \
   -DSOMAREL_WERROR="$WERROR" >/dev/null
-cmake --build "$BUILD" -j"$JOBS" --target \
-  json_tests foundation_tests storage_tests printer_tests supabase_tests window_unit_tests
+cmake --build "$BUILD" -j"$JOBS" --target cxx_tests
 
 reports="$(cd "$BUILD" && pwd)/sanitizer-reports"
 rm -rf "$reports"
