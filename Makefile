@@ -1,10 +1,14 @@
 # Somarel: one command installs, builds and starts the program (make run);
-# one installs, builds and runs every test (make test); one photographs the
-# real window for the README (make screenshots).
+# one installs, builds and runs every test (make test: the whole suite, then
+# the C++ tests again under the sanitizers, make sanitize); one photographs
+# the real window for the README (make screenshots).
 BUILD ?= build
+SANITIZE_BUILD ?= $(BUILD)-sanitize
 JOBS ?= $(shell nproc)
+# The CI build (CI set in the environment) treats warnings as errors.
+WERROR ?= $(if $(CI),ON,OFF)
 
-.PHONY: all deps build run test screenshots bench fuzz clean
+.PHONY: all deps build run test sanitize screenshots bench fuzz clean
 
 all: build
 
@@ -12,7 +16,7 @@ deps:
 	bash scripts/install-deps.sh
 
 build: deps
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSOMAREL_WERROR=$(WERROR)
 	cmake --build $(BUILD) -j$(JOBS)
 
 run: build
@@ -20,6 +24,10 @@ run: build
 
 test: build
 	bash scripts/test.sh $(BUILD)
+	JOBS=$(JOBS) bash scripts/sanitize.sh $(SANITIZE_BUILD) $(WERROR)
+
+sanitize: deps
+	JOBS=$(JOBS) bash scripts/sanitize.sh $(SANITIZE_BUILD) $(WERROR)
 
 screenshots: build
 	SOMAREL_BUILD_DIR="$(abspath $(BUILD))" node scripts/screenshots.mjs docs/screenshots
@@ -31,4 +39,4 @@ fuzz: deps
 	bash fuzz/run.sh
 
 clean:
-	rm -rf $(BUILD)
+	rm -rf $(BUILD) $(SANITIZE_BUILD)

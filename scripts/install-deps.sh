@@ -19,7 +19,7 @@ PACKAGES=(
 )
 
 SUDO=""
-if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+if [ "$(id -u)" -ne 0 ] && command -v sudo >/dev/null 2>&1; then SUDO="sudo"; fi
 
 missing=()
 # Node.js ships with the machine image (with its own npm); only fall back to
@@ -32,6 +32,14 @@ for p in "${PACKAGES[@]}"; do
 done
 
 if [ "${#missing[@]}" -gt 0 ]; then
+  # Without root and without sudo nothing can be installed: say what root
+  # has to run.
+  if [ "$(id -u)" -ne 0 ] && [ -z "$SUDO" ]; then
+    echo "install-deps.sh: packages are missing and installing them needs root (sudo is not available)." >&2
+    echo "Run as root, then run this again:" >&2
+    echo "  apt-get update && apt-get install -y --no-install-recommends ${missing[*]}" >&2
+    exit 1
+  fi
   export DEBIAN_FRONTEND=noninteractive
   $SUDO apt-get update -qq
   $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
@@ -47,6 +55,4 @@ fi
 # The hosted-database peer used by the tests and by `make run` (Node, with
 # the PostgreSQL client from npm, pinned by its lock file).
 HERE="$(cd "$(dirname "$0")/.." && pwd)"
-if [ -f "$HERE/tests/hosted-peer/package-lock.json" ]; then
-  npm ci --prefix "$HERE/tests/hosted-peer" --no-audit --no-fund --loglevel=error
-fi
+"$HERE/tests/hosted-peer/install.sh"

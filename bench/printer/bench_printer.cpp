@@ -68,7 +68,7 @@ void BM_BuildReceipt(benchmark::State& state) {
     somarel::escpos::Bytes bytes = somarel::escpos::build_receipt(record(), 1783288890);
     benchmark::DoNotOptimize(bytes.data());
   }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * receipt_size()));
+  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(receipt_size()));
 }
 
 // The floor: a fresh buffer of the receipt's size filled by one copy.
@@ -80,7 +80,7 @@ void BM_CopyBaseline(benchmark::State& state) {
     std::memcpy(bytes.data(), source.data(), source.size());
     benchmark::DoNotOptimize(bytes.data());
   }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * receipt_size()));
+  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(receipt_size()));
 }
 
 BENCHMARK(BM_BuildReceipt);

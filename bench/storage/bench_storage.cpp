@@ -241,9 +241,10 @@ BENCHMARK(list_fifty_of_thousand)->Name("ListFiftyOfThousand")->Repetitions(15)-
 int main(int argc, char** argv) {
   // Repetitions run in random order across the benchmarks, so that a change
   // of machine load during the run touches the router and the baseline alike.
-  std::vector<char*> args(argv, argv + argc);
+  std::string program = argc > 0 ? argv[0] : "bench_storage";
   std::string interleave = "--benchmark_enable_random_interleaving=true";
-  args.insert(args.begin() + 1, interleave.data());
+  std::vector<char*> args{program.data(), interleave.data()};
+  for (int i = 1; i < argc; ++i) args.push_back(argv[i]);
   argc = static_cast<int>(args.size());
   argv = args.data();
   benchmark::Initialize(&argc, argv);

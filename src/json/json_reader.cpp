@@ -271,7 +271,7 @@ Status Reader::parse_string_body(std::string* out) {
           }
           char32_t v = 0;
           bool good = true;
-          for (int k = 0; k < 4; ++k) {
+          for (std::size_t k = 0; k < 4; ++k) {
             int h = hex_value(static_cast<unsigned char>(text_[index_ + k]));
             if (h < 0) good = false;
             v = (v << 4) | static_cast<char32_t>(h < 0 ? 0 : h);

@@ -15,7 +15,7 @@ namespace {
 // exponent of the first digit: x = d.ddd × 10^exponent.
 struct Digits {
   char text[32];
-  int count = 0;
+  std::size_t count = 0;
   int exponent = 0;
 };
 
@@ -40,7 +40,7 @@ Digits shortest_digits(double magnitude) {
 
 void append_positional(std::string& out, const Digits& d) {
   if (d.exponent >= 0) {
-    int whole = d.exponent + 1;
+    const std::size_t whole = static_cast<std::size_t>(d.exponent) + 1;
     if (d.count <= whole) {
       out.append(d.text, d.count);
       out.append(whole - d.count, '0');
@@ -52,7 +52,7 @@ void append_positional(std::string& out, const Digits& d) {
     }
   } else {
     out += "0.";
-    out.append(-d.exponent - 1, '0');
+    out.append(static_cast<std::size_t>(-d.exponent - 1), '0');
     out.append(d.text, d.count);
   }
 }

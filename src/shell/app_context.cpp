@@ -19,7 +19,8 @@ Icon default_window_icon() {
 
 Result<AppContext> build_app_context() {
   AppContext c;
-  c.identity = {"Somarel", "1.0.0", 1, 0, 0, "br.com.vellamor.somarel", "somarel"};
+  c.identity = {"Somarel", SOMAREL_VERSION, SOMAREL_VERSION_MAJOR, SOMAREL_VERSION_MINOR,
+                SOMAREL_VERSION_PATCH, "br.com.vellamor.somarel", "somarel"};
 
   WindowConfig main;
   main.label = "main";

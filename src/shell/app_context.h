@@ -16,7 +16,7 @@ namespace somarel::shell {
 struct Identity {
   std::string product_name;
   std::string version;  // semantic version text
-  int version_major = 0, version_minor = 0, version_patch = 0;
+  unsigned version_major = 0, version_minor = 0, version_patch = 0;
   std::string identifier;    // reverse-domain; fixes the page's storage folder
   std::string package_name;  // first part of the log targets
 };

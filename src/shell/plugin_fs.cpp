@@ -160,7 +160,7 @@ Result<json::Value> cmd_read_file(const FsScope& scope, const json::Value& args)
   auto bytes = read_all(*path);
   if (!bytes.ok()) return fail(bytes.error());
   json::Value out = json::Value::array();
-  for (unsigned char b : *bytes) out.push_back(static_cast<int>(b));
+  for (char c : *bytes) out.push_back(static_cast<int>(static_cast<unsigned char>(c)));
   return out;
 }
 

@@ -7,9 +7,5 @@
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 cd "$here"
-# npm ci writes node_modules/.package-lock.json; reinstall only when the
-# lock file changed since.
-if [ ! -f node_modules/.package-lock.json ] || [ package-lock.json -nt node_modules/.package-lock.json ]; then
-  npm ci --no-audit --no-fund --loglevel=error 1>&2
-fi
+"$here/install.sh"
 exec node "$here/peer.js" "$@"

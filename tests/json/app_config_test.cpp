@@ -99,10 +99,10 @@ TEST(JsonAppConfig, FromAValueTheMessageCarriesNoPosition) {
       {json::Value(nullptr), "invalid type: null, expected struct AppConfig"},
       {json::Value(1.5), "invalid type: floating point `1.5`, expected struct AppConfig"},
   };
-  for (const auto& c : cases) {
-    Result<AppConfig> r = read_app_config_value(c.value);
-    ASSERT_FALSE(r.ok()) << json::write(c.value);
-    EXPECT_EQ(r.error(), c.error) << json::write(c.value);
+  for (const auto& bad : cases) {
+    Result<AppConfig> r = read_app_config_value(bad.value);
+    ASSERT_FALSE(r.ok()) << json::write(bad.value);
+    EXPECT_EQ(r.error(), bad.error) << json::write(bad.value);
   }
   Result<AppConfig> array =
       read_app_config_value(json::Value::parse(R"(["L","P","O","T",true,false,true])"));

@@ -281,7 +281,7 @@ INSTANTIATE_TEST_SUITE_P(
                    "Invalid column type Blob at index: 11, name: sync_status", "0"},
         DamageCase{"AmountsBeforeTimes", "criado_em = X'00', fechamento = 'x'",
                    "Invalid column type Text at index: 8, name: fechamento"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 }  // namespace
 }  // namespace somarel::storage

@@ -229,7 +229,7 @@ INSTANTIATE_TEST_SUITE_P(
                    nullptr, 0, 0},
         EstadoCase{"AreceberKeyIsNotRead", R"({"areceber":[{"nome":"X","valor":1}]})", nullptr,
                    nullptr, 0, 0}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 TEST(StorageSaveStamps, UpdateTimeHasThreeFractionDigitsTruncated) {
   EXPECT_EQ(utc_update_time(1714588205123), "2024-05-01T18:30:05.123Z");

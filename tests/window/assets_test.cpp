@@ -5,7 +5,7 @@
 #include <glib.h>
 
 #include <fstream>
-#include <iterator>
+#include <sstream>
 
 #include "shell/app_context.h"
 #include "shell/assets.h"
@@ -16,7 +16,9 @@ namespace {
 
 std::string file_bytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
 }
 
 }  // namespace
