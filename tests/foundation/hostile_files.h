@@ -23,6 +23,8 @@
 #include <thread>
 #include <vector>
 
+#include "temp_folder.h"
+
 namespace somarel::testing {
 
 // A pseudo-terminal whose far end stays open and silent for the test: a read
@@ -163,7 +165,7 @@ inline std::map<std::string, std::string> snapshot(const std::filesystem::path& 
     if (S_ISREG(st.st_mode)) {
       std::ifstream in(path, std::ios::binary);
       what = "file " + std::to_string(st.st_mode & 0777) + ": " +
-             std::string(std::istreambuf_iterator<char>(in), {});
+             rest_of(in);
     } else if (S_ISLNK(st.st_mode)) {
       what = "link to " + std::filesystem::read_symlink(path).string();
     } else if (S_ISDIR(st.st_mode)) {

@@ -74,7 +74,9 @@ TEST(FoundationRouterArgs, OptionalIntegerTakesTheDefault) {
 }
 
 TEST(FoundationRouterArgs, AnyValueNeedsTheKey) {
-  auto null = arg_any(json_payload(R"({"estado":null})"), "salvar_fechamento", "estado");
+  // The answer points into the payload, which must outlive it.
+  const Payload payload = json_payload(R"({"estado":null})");
+  auto null = arg_any(payload, "salvar_fechamento", "estado");
   ASSERT_TRUE(null.ok());
   EXPECT_TRUE(null.value()->is_null());
   EXPECT_EQ(arg_any(json_payload(R"({"other":1})"), "salvar_fechamento", "estado").error(),

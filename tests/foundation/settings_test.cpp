@@ -319,7 +319,7 @@ TEST(FoundationSettingsHostile, SaveReplacesOrFailsCleanly) {
       continue;
     }
     if (had_file) {
-      EXPECT_EQ(std::string(std::istreambuf_iterator<char>(held), {}), held_text) << c.name;
+      EXPECT_EQ(testing::rest_of(held), held_text) << c.name;
     }
 
     auto data_after = testing::snapshot(data);

@@ -21,8 +21,13 @@ using namespace std::chrono_literals;
 using testing::TempFolder;
 
 // Bounds every run of the driver: a start-up that hangs is killed and shows
-// as exit status 124; a runaway read stops at the memory limit.
+// as exit status 124; a runaway read stops at the memory limit (not under
+// the sanitizers, whose shadow memory alone is larger than any such limit).
+#ifdef SOMAREL_SANITIZED
+constexpr const char* kDriverBound = "timeout -k 5 30 ";
+#else
 constexpr const char* kDriverBound = "ulimit -v 4000000; timeout -k 5 30 ";
+#endif
 
 struct DriverRun {
   int status = -1;

@@ -4,9 +4,17 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 
 namespace somarel::testing {
+
+// What is left to read of `in`, whole (empty when it cannot be read).
+inline std::string rest_of(std::istream& in) {
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
 
 class TempFolder {
  public:
@@ -29,7 +37,7 @@ class TempFolder {
   }
   std::string read(const std::string& name) const {
     std::ifstream in(path_ / name, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
+    return rest_of(in);
   }
 
  private:

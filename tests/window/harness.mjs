@@ -391,10 +391,12 @@ class Session {
 
   async tryToLeave(script) {
     // The navigation asks the shell on the connection the bridge's calls
-    // take, and the shell answers each in turn: once a bridge call made
-    // after the navigation was scheduled has its answer, the shell has
-    // answered the navigation too, and a navigation it let through has run
-    // the page's beforeunload.
+    // take, and the shell answers each in turn: once bridge calls made
+    // after the navigation was scheduled have their answers, the shell has
+    // answered the navigation too, and a navigation it let through runs the
+    // page's beforeunload. The page may take a few more turns of its event
+    // loop before it does (more under load), so the calls go on, each after
+    // the last one's answer, until it has left or twenty have come back.
     const mark = `m${Date.now()}${Math.random()}`;
     const left = await this.executeAsync(`
       const done = arguments[arguments.length - 1];
@@ -402,8 +404,13 @@ class Session {
       window.__left = false;
       window.addEventListener('beforeunload', () => { window.__left = true; }, { once: true });
       const ask = () => window.nativeBridge.invoke('pendentes_sync', {});
+      let rounds = 0;
+      const step = () => {
+        if (window.__left || ++rounds > 20) return done(window.__left);
+        setTimeout(() => ask().then(step, step), 0);
+      };
       (0, eval)(arguments[1]);
-      setTimeout(() => ask().then(ask).then(() => done(window.__left), () => done(window.__left)), 0);`,
+      step();`,
     [mark, script]).catch(() => true);  // the document went while the script ran
     let stayed = false;
     try { stayed = (await this.execute('return window.__stayMark;')) === mark; } catch {}
