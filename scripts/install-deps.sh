@@ -47,6 +47,12 @@ fi
 
 # The screenshots are taken in the shop's language, Brazilian Portuguese.
 if ! locale -a 2>/dev/null | grep -qiE '^pt_BR\.utf-?8$'; then
+  if [ "$(id -u)" -ne 0 ] && [ -z "$SUDO" ]; then
+    echo "install-deps.sh: the pt_BR.UTF-8 locale is missing and making it needs root (sudo is not available)." >&2
+    echo "Run as root, then run this again:" >&2
+    echo "  echo 'pt_BR.UTF-8 UTF-8' >> /etc/locale.gen && locale-gen" >&2
+    exit 1
+  fi
   grep -qE '^pt_BR\.UTF-8 UTF-8' /etc/locale.gen 2>/dev/null ||
     echo 'pt_BR.UTF-8 UTF-8' | $SUDO tee -a /etc/locale.gen >/dev/null
   $SUDO locale-gen
