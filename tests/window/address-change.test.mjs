@@ -41,7 +41,7 @@ describe('same-document address changes', () => {
     for (const [i, [change, address]] of changes.entries()) {
       await s.execute(change);
       assert.equal(await s.execute('return location.href;'), address, change);
-      // The view's address follows the change: what the check used to read.
+      // The view's address follows the change; the caller is judged by its document, not by this address.
       await s.waitFor(async () => (await s.url()) === address);
       assert.equal(await s.execute('return window.__mesmoDocumento === true;'), true, `${change}: same document`);
       assert.deepEqual(await s.invoke('plugin:app|name'), { ok: true, value: name }, change);

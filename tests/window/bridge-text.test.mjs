@@ -1,5 +1,5 @@
 // Error answers reach the page whole: a NUL in a text (a command's name, a
-// printer port) shows as U+FFFD where the text used to end.
+// printer port) shows as U+FFFD, and the text goes on past it.
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
 
