@@ -91,18 +91,16 @@ Status replace_file_atomically(const std::filesystem::path& path, const std::str
   return replaced;
 }
 
-int remove_stale_temporaries(const std::filesystem::path& folder, const std::string& name) {
+void remove_stale_temporaries(const std::filesystem::path& folder, const std::string& name) {
   int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir < 0) return 0;
-  // The listing reads through a descriptor of its own; `dir` stays for the
-  // look and the removal of each name.
-  int listing_fd = ::dup(dir);
-  DIR* listing = listing_fd < 0 ? nullptr : ::fdopendir(listing_fd);
+  if (dir < 0) return;
+  DIR* listing = ::fdopendir(dir);  // owns `dir` from here on
   if (listing == nullptr) {
-    if (listing_fd >= 0) ::close(listing_fd);
     ::close(dir);
-    return 0;
+    return;
   }
+  // The names are gathered first: removing while the listing is read could
+  // make it skip or repeat entries.
   std::vector<std::string> stale;
   while (const dirent* entry = ::readdir(listing)) {
     if (!is_temporary_name(entry->d_name, name)) continue;
@@ -110,12 +108,8 @@ int remove_stale_temporaries(const std::filesystem::path& folder, const std::str
     if (::fstatat(dir, entry->d_name, &seen, AT_SYMLINK_NOFOLLOW) != 0) continue;
     if (S_ISREG(seen.st_mode) && seen.st_uid == ::geteuid()) stale.emplace_back(entry->d_name);
   }
+  for (const std::string& entry : stale) ::unlinkat(dir, entry.c_str(), 0);
   ::closedir(listing);
-  int removed = 0;
-  for (const std::string& entry : stale)
-    if (::unlinkat(dir, entry.c_str(), 0) == 0) ++removed;
-  ::close(dir);
-  return removed;
 }
 
 int write_fully(int fd, std::string_view bytes) {

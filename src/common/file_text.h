@@ -38,8 +38,7 @@ Status replace_file_atomically(const std::filesystem::path& path, const std::str
 // Removes from `folder` the temporary files that replace_file_atomically
 // left for `name` when a save was cut short (".NAME.tmp-" and twelve hex
 // digits): only regular files of this user, never a link, a folder or
-// another user's file. Best effort: what cannot be removed stays. Answers
-// how many were removed.
-int remove_stale_temporaries(const std::filesystem::path& folder, const std::string& name);
+// another user's file. Best effort: what cannot be removed stays.
+void remove_stale_temporaries(const std::filesystem::path& folder, const std::string& name);
 
 }  // namespace somarel

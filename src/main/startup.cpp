@@ -70,15 +70,15 @@ Result<Started> run(const Options& options) {
     return fail("não foi possível criar diretório de dados: " + os_error_text(error.value()));
   }
   log::info(kTarget, "Data dir: " + started.data_dir.string());
+  std::filesystem::path config_path = started.data_dir / "config.json";
   // A settings save cut short (the program killed halfway) leaves its
   // temporary file behind; nothing else ever removes it.
-  remove_stale_temporaries(started.data_dir, "config.json");
+  remove_stale_temporaries(started.data_dir, config_path.filename().string());
 
   // 4. Key pair.
   started.installation = load_installation(options.installation_file.empty()
                                                ? default_installation_file()
                                                : options.installation_file);
-  std::filesystem::path config_path = started.data_dir / "config.json";
   started.keys = load_api_keys(config_path, started.installation);
   log::info(kTarget, key_line(started.keys));
 

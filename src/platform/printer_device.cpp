@@ -312,10 +312,8 @@ Result<PortPlace> locate_port(std::string_view port, const std::string& device) 
     // the open fail instead of leading elsewhere.
     OwnedFd next(::openat(place.folder.get(), name.c_str(),
                           O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    // O_DIRECTORY: anything but a folder fails with ENOTDIR.
     if (!next.valid()) return fail(system_error_text(errno));
-    struct stat opened {};
-    if (::fstat(next.get(), &opened) != 0) return fail(system_error_text(errno));
-    if (!S_ISDIR(opened.st_mode)) return fail(system_error_text(ENOTDIR));
     place.folder = std::move(next);
     at.push_back(std::move(name));
   }

@@ -35,7 +35,7 @@ Result<std::size_t> send_to_test_file(const std::string& bytes) {
 // nothing there, onto a file set by hand created at the same place; the
 // temporary file removed whatever the copy did.
 Result<std::size_t> send_by_copy(const std::string& port, const std::string& device,
-                                 Result<platform::PortPlace>& place,
+                                 const Result<platform::PortPlace>& place,
                                  Result<platform::PortFile>& opened, const std::string& bytes,
                                  platform::Deadline deadline) {
   Result<platform::OwnedFd> source = platform::write_private_temp_file(kCopySourceFileName, bytes);

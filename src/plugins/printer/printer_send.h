@@ -20,8 +20,9 @@ inline constexpr std::string_view kCopySourceFileName = "escpos_tmp.bin";
 // line or the copy's line.
 Result<std::size_t> send_to_printer(const std::string& bytes);
 
-// Whether a port text may be handed to the copy: it holds no double quote,
-// no percent sign and no control character.
+// Whether the fall-back copy takes a port text: it holds no double quote,
+// no percent sign and no control character (the ports a command line of the
+// shop's tills could not name).
 bool path_fits_copy(std::string_view path);
 
 }  // namespace somarel::printer
