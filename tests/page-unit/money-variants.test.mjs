@@ -24,7 +24,9 @@ const TEXT_WRITERS = ['fmt', 'fmtNum', 'printMoney'];
 const NUMBER_WRITERS = ['roundCents', 'fmtCents', 'fieldMoney', 'positiveField', 'editingText',
   'builtMoney', 'dashMoney', 'editorBalanceText', 'editorDiffText',
   'roundBinaryValue2', 'printNumber', 'cardCellText', 'diffText', 'money2', 'abs2', 'reportDiffText'];
-// The module's digit-level steps, which the writers above are built on.
+// The module's digit-level steps, which the writers above are built on: listed
+// so that every function of the module is accounted for, not fed the table
+// (what they give shows through the writers' rows).
 const STEPS = ['plainDigits', 'addOne', 'roundShortestDecimal', 'brNumber'];
 
 // [input, what each reader and writer makes of it]

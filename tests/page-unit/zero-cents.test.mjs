@@ -3,7 +3,7 @@
 // -5.6e-17) reads as the zero that its band says, never "-0,00", in the
 // form, the receipt and report documents, the stored closing's print and
 // the history list (the send summary, the record report and the editor:
-// tests/page/zero-cents.test.mjs). Stored and sent values stay unrounded.
+// tests/page/keep-work.test.mjs). Stored and sent values stay unrounded.
 import { describe, test, beforeEach } from 'node:test';
 import assert from 'node:assert/strict';
 import { loadPage } from './page-script.mjs';

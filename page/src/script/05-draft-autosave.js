@@ -230,18 +230,18 @@ function onIdentityChange() {
   scheduleSave();
 }
 
-/* fmtMoneyInput(el): on leaving the sales field, show a positive amount in
+/* fmtMoneyInput(input): on leaving the sales field, show a positive amount in
 ** field text; leave anything else as typed. */
-function fmtMoneyInput(el) {
-  const n = parseNum(el.value);
-  if (n > 0) el.value = fmtNum(n);
+function fmtMoneyInput(input) {
+  const n = parseNum(input.value);
+  if (n > 0) input.value = fmtNum(n);
 }
 
-/* unfmtMoneyInput(el): on entering the sales field, show a positive amount
+/* unfmtMoneyInput(input): on entering the sales field, show a positive amount
 ** as plain text for editing (decimal comma, no grouping). */
-function unfmtMoneyInput(el) {
-  const n = parseNum(el.value);
-  if (n > 0) el.value = editingText(n);
+function unfmtMoneyInput(input) {
+  const n = parseNum(input.value);
+  if (n > 0) input.value = editingText(n);
 }
 
 /* attachDraftHandlers(): the page going away, identity, notes, counters,
@@ -343,11 +343,16 @@ function hasUnsentWork() {
   return PRE_FILL_TABLES.some(tblId => (getField(tblId) || []).some(row => rowHasContent(tblId, row)));
 }
 
+/* cancelPendingSave(): drop the autosave that an edit scheduled, if any. */
+function cancelPendingSave() {
+  if (_saveTimer) { clearTimeout(_saveTimer); _saveTimer = null; }
+}
+
 /* clearDraft(): discard the draft: a new one that keeps shop and date, with
 ** empty tables; the stored entry is removed and nothing is saved. */
 function clearDraft() {
   try { localStorage.removeItem(LS_KEY); } catch (e) { /* nothing stored to remove */ }
-  if (_saveTimer) { clearTimeout(_saveTimer); _saveTimer = null; }
+  cancelPendingSave();
   const fresh = freshEstado();
   fresh.loja = estado.loja;
   fresh.data = estado.data;

@@ -17,9 +17,7 @@ function storedRows(dados, key, shape) {
 /* storedCards(full, dados, kind): one card list as numbers: dados.cartoes
 ** first, else the record's own list. */
 function storedCards(full, dados, kind) {
-  const nested = dados.cartoes && typeof dados.cartoes === 'object' ? dados.cartoes[kind] : undefined;
-  const list = Array.isArray(nested) ? nested : full['cartoes_' + kind];
-  return printList(list).map(entry =>
+  return cardEntries(full, dados, kind).map(entry =>
     (entry && typeof entry === 'object' ? storedCardAmount(entry.valor) : storedAmount(entry)));
 }
 

@@ -85,8 +85,14 @@ async function abrirEditaFechamentoIndex(idx) {
   giveIdFechamento(rec);
   closeConsultaModal();
   if (!(await askPassword())) return;
-  if (hasUnsentWork() && !(await askReplaceDraft())) return;
+  if (!(await mayReplaceDraft())) return;
   await abrirEditaFechamento(rec);
+}
+
+/* mayReplaceDraft(): resolves true when the draft may give way to a hosted
+** closing: it holds no unsent work, or the operator agrees. */
+function mayReplaceDraft() {
+  return hasUnsentWork() ? askReplaceDraft() : Promise.resolve(true);
 }
 
 /* askReplaceDraft(): ask before a hosted closing replaces a draft that

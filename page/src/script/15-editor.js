@@ -52,7 +52,7 @@ function detailRows(dados, key) {
 function gridRowsFromRecord(grid, rec, dados) {
   if (grid.card) {
     return cardEntries(rec, dados, grid.key).map(entry =>
-      [entry && typeof entry === 'object' ? plainNumber(entry.valor) : plainNumber(entry)]);
+      [plainNumber(entry && typeof entry === 'object' ? entry.valor : entry)]);
   }
   return detailRows(dados, grid.key).map(r => grid.fields.map((field, c) => {
     if (c === grid.amount) {

@@ -65,7 +65,7 @@ function loadRecordIntoForm(rec) {
   const cartoes = {};
   for (const kind of EDIT_CARD_KINDS) {
     cartoes[kind] = cardEntries(r, dados, kind).map(entry =>
-      ({ valor: entry && typeof entry === 'object' ? recordNum(entry.valor) : recordNum(entry) }));
+      ({ valor: recordNum(entry && typeof entry === 'object' ? entry.valor : entry) }));
   }
   const sangrias = listOf('sangrias').map(objectOf).map(s => ({
     hora: asText(s.hora),
@@ -128,7 +128,7 @@ function loadRecordIntoForm(rec) {
 ** it to the local store now (a pending autosave of the closing it
 ** replaced is dropped). */
 function keepTakenClosing() {
-  if (_saveTimer) { clearTimeout(_saveTimer); _saveTimer = null; }
+  cancelPendingSave();
   markOnServer(buildEstadoForBackend());
   estado.updatedAt = new Date().toISOString();
   storeDraft();

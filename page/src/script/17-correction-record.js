@@ -128,7 +128,7 @@ async function salvarEdicaoModal() {
   // A main form that holds this closing takes it as corrected, so that a
   // later send does not put the old values back; work typed into it since
   // it was sent is replaced only when the operator agrees.
-  if (rec && formHoldsClosing(rec) && (!hasUnsentWork() || await askReplaceDraft())) {
+  if (formHoldsClosing(rec) && (await mayReplaceDraft())) {
     loadRecordIntoForm(correctedRecord(rec, updates));
   }
 }
