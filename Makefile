@@ -22,12 +22,15 @@ build: deps
 run: build
 	bash scripts/run.sh $(BUILD)
 
+# The C++ tests once more under the sanitizers, in a build folder of their own.
+SANITIZE_RUN = JOBS=$(JOBS) bash scripts/sanitize.sh $(SANITIZE_BUILD) $(WERROR)
+
 test: build
 	bash scripts/test.sh $(BUILD)
-	JOBS=$(JOBS) bash scripts/sanitize.sh $(SANITIZE_BUILD) $(WERROR)
+	$(SANITIZE_RUN)
 
 sanitize: deps
-	JOBS=$(JOBS) bash scripts/sanitize.sh $(SANITIZE_BUILD) $(WERROR)
+	$(SANITIZE_RUN)
 
 screenshots: build
 	SOMAREL_BUILD_DIR="$(abspath $(BUILD))" node scripts/screenshots.mjs docs/screenshots

@@ -21,6 +21,17 @@ PACKAGES=(
 SUDO=""
 if [ "$(id -u)" -ne 0 ] && command -v sudo >/dev/null 2>&1; then SUDO="sudo"; fi
 
+# need_root WHAT COMMAND: without root and without sudo nothing can be
+# installed: say what root has to run, and stop.
+need_root() {
+  if [ "$(id -u)" -ne 0 ] && [ -z "$SUDO" ]; then
+    echo "install-deps.sh: $1 needs root (sudo is not available)." >&2
+    echo "Run as root, then run this again:" >&2
+    echo "  $2" >&2
+    exit 1
+  fi
+}
+
 missing=()
 # Node.js ships with the machine image (with its own npm); only fall back to
 # Debian's packages where it is absent.
@@ -32,14 +43,8 @@ for p in "${PACKAGES[@]}"; do
 done
 
 if [ "${#missing[@]}" -gt 0 ]; then
-  # Without root and without sudo nothing can be installed: say what root
-  # has to run.
-  if [ "$(id -u)" -ne 0 ] && [ -z "$SUDO" ]; then
-    echo "install-deps.sh: packages are missing and installing them needs root (sudo is not available)." >&2
-    echo "Run as root, then run this again:" >&2
-    echo "  apt-get update && apt-get install -y --no-install-recommends ${missing[*]}" >&2
-    exit 1
-  fi
+  need_root "packages are missing and installing them" \
+    "apt-get update && apt-get install -y --no-install-recommends ${missing[*]}"
   export DEBIAN_FRONTEND=noninteractive
   $SUDO apt-get update -qq
   $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
@@ -47,12 +52,8 @@ fi
 
 # The screenshots are taken in the shop's language, Brazilian Portuguese.
 if ! locale -a 2>/dev/null | grep -qiE '^pt_BR\.utf-?8$'; then
-  if [ "$(id -u)" -ne 0 ] && [ -z "$SUDO" ]; then
-    echo "install-deps.sh: the pt_BR.UTF-8 locale is missing and making it needs root (sudo is not available)." >&2
-    echo "Run as root, then run this again:" >&2
-    echo "  echo 'pt_BR.UTF-8 UTF-8' >> /etc/locale.gen && locale-gen" >&2
-    exit 1
-  fi
+  need_root "the pt_BR.UTF-8 locale is missing and making it" \
+    "echo 'pt_BR.UTF-8 UTF-8' >> /etc/locale.gen && locale-gen"
   grep -qE '^pt_BR\.UTF-8 UTF-8' /etc/locale.gen 2>/dev/null ||
     echo 'pt_BR.UTF-8 UTF-8' | $SUDO tee -a /etc/locale.gen >/dev/null
   $SUDO locale-gen

@@ -376,8 +376,7 @@ TEST(FoundationStartup, StaleSettingsTemporariesAreRemovedAtStart) {
     ASSERT_EQ(run.status, 0) << c.name << ": " << run.err;
     EXPECT_EQ(run.out, "\"Antiga\"\n") << c.name;
     auto after = testing::snapshot(data_dir);
-    for (auto it = after.begin(); it != after.end();)
-      it = it->first.starts_with("fechamento.db") ? after.erase(it) : ++it;
+    std::erase_if(after, [](const auto& entry) { return entry.first.starts_with("fechamento.db"); });
     EXPECT_EQ(after, expected) << c.name;
     EXPECT_EQ(testing::snapshot(elsewhere.path()), elsewhere_before) << c.name;
   }
@@ -393,7 +392,7 @@ TEST(FoundationStartup, SaveAfterRemovingAStaleTemporary) {
                              "set_loja '{\"loja\":\"Nova\"}'", home.path());
   ASSERT_EQ(run.status, 0) << run.err;
   std::set<std::string> names = testing::names_in(data_dir);
-  for (auto it = names.begin(); it != names.end();) it = it->starts_with("fechamento.db") ? names.erase(it) : ++it;
+  std::erase_if(names, [](const std::string& name) { return name.starts_with("fechamento.db"); });
   EXPECT_EQ(names, std::set<std::string>{"config.json"});
   DriverRun read = run_driver(home.path(), home.path() / "absent.json", "get_loja", home.path());
   EXPECT_EQ(read.out, "\"Nova\"\n") << read.err;

@@ -171,7 +171,7 @@ TEST(JsonReader, SkipValue) {
 
 // Where skipping and reading the same text differ: skipping checks form
 // only (no range, no code points) and words a cut-short number and object
-// as it always has. "" is a value taken.
+// in its own terms. "" is a value taken.
 TEST(JsonReader, SkipAndReadOfOneText) {
   const struct {
     std::string text;

@@ -11,22 +11,12 @@ import { KEY, makeTempDir, removeDir, somarelInvoke, waitFor } from './page-app.
 import { HostedApp, startPeer } from './send-peer.mjs';
 import { Peer, closingRow } from './history-peer.mjs';
 
-/* KeepApp: the window on the peer, with keys typed into the focused element. */
-class KeepApp extends HostedApp {
-  async typeActive(text) {
-    const actions = [];
-    for (const ch of text) actions.push({ type: 'keyDown', value: ch }, { type: 'keyUp', value: ch });
-    await this.h.cmd('POST', '/actions', { actions: [{ type: 'key', id: 'kbd', actions }] });
-    await this.h.cmd('DELETE', '/actions');
-  }
-}
-
 let peerInfo, peer, app, dir;
 before(async () => {
   peerInfo = await startPeer();
   peer = new Peer(peerInfo);
   dir = makeTempDir('page-keep-');
-  app = await new KeepApp(dir, peerInfo.installation).start();
+  app = await new HostedApp(dir, peerInfo.installation).start();
 });
 after(async () => { await app?.stop(); removeDir(dir); await peerInfo?.stop(); });
 beforeEach(async () => {
@@ -48,10 +38,6 @@ const localTroco = operador => {
 const hostedRows = () => peerInfo.rows('fechamentos_web');
 const storedDraft = async () => JSON.parse(await app.exec(`return localStorage.getItem('sm_v7');`));
 
-/* restartAsUser(): close the window as a window manager does, wait for the
-** program to end, and start it again on the same data folders. */
-const restartAsUser = () => app.restart();
-
 /* nextMessage(action): run action and wait for the message box it shows. */
 async function nextMessage(action) {
   const before = app.messageBoxes().length;
@@ -63,7 +49,7 @@ async function nextMessage(action) {
 const exists = css => app.exec(`return !!document.querySelector(arguments[0]);`, css);
 const pick = (id, value) => app.exec(`const f = document.getElementById(arguments[0]); f.value = arguments[1];
   f.dispatchEvent(new Event('change'));`, id, value);
-const creditCell = app => app.cell('tbl-cartao-credito', 0, 'valor');
+const creditCell = () => app.cell('tbl-cartao-credito', 0, 'valor');
 
 /* replaceTyped(css, text): select what a field holds and type text over it. */
 async function replaceTyped(css, text) {
@@ -76,7 +62,7 @@ async function replaceTyped(css, text) {
 async function typeClosing({ operador, turno, credito, troco }) {
   await app.type('#f-operador', operador + KEY.TAB);
   await pick('f-turno', turno);
-  await app.type(creditCell(app), credito);
+  await app.type(creditCell(), credito);
   if (troco) await app.type('#sys-troco', troco);
 }
 
@@ -123,14 +109,14 @@ async function saveTroco(text) {
 describe('the last keystroke in an identity field', () => {
   // [what, the field, how it is left unfinished, the value, how the page goes]
   const CASES = [
-    ['the operator, the window closed', 'f-operador', () => app.typeActive(' Clara'), 'Maria Clara', restartAsUser],
+    ['the operator, the window closed', 'f-operador', () => app.typeActive(' Clara'), 'Maria Clara', () => app.restart()],
     ['the operator, the page loaded again', 'f-operador', () => app.typeActive(' Clara'), 'Maria Clara', async () => {
       await app.exec(`window.__before = true; location.reload();`);
       await waitFor(() => app.exec(`return window.__before === undefined && document.readyState === 'complete' &&
         typeof estado === 'object';`).catch(() => false), 'the page loaded again');
     }],
     ['the date, the window closed', 'f-data', () => app.exec(`document.getElementById('f-data').value = '2026-06-10';`),
-      'Maria', restartAsUser],
+      'Maria', () => app.restart()],
   ];
   for (const [what, field, leave, operador, goAway] of CASES) {
     test(what, async () => {
@@ -164,7 +150,7 @@ describe('a correction stays corrected', () => {
 
     await send();
     assert.equal(Number((await hostedRows()).find(r => r.operador === 'Iris').saldo_troco), 150, 'a send keeps it');
-    await restartAsUser();
+    await app.restart();
     assert.equal(await app.value('sys-troco'), '150,00');
     assert.equal(localTroco('Iris'), 150);
   });
@@ -179,7 +165,7 @@ describe('a correction stays corrected', () => {
     assert.equal(await app.value('sys-troco'), '175,00');
     await waitFor(() => localTroco('Nina') === 175, 'the local save');
 
-    await restartAsUser();
+    await app.restart();
     assert.equal(await app.value('sys-troco'), '175,00');
     await send();
     assert.equal(Number((await hostedRows()).find(r => r.operador === 'Nina').saldo_troco), 175, 'a send keeps it');
@@ -193,22 +179,22 @@ describe('a correction stays corrected', () => {
     await waitFor(() => exists('#modal-edit'), 'the editor', 20000);
     await waitFor(() => localTroco('Outra') === 33, 'the local save');
     assert.equal((await storedDraft()).operador, 'Outra');
-    await restartAsUser();
+    await app.restart();
     assert.deepEqual(await app.exec(`return [val('f-operador'), val('sys-troco')];`), ['Outra', '33,00']);
   });
 });
 
 describe('work typed after a send', () => {
   const change = async () => {
-    await replaceTyped(creditCell(app), '62');
+    await replaceTyped(creditCell(), '62');
     await waitFor(async () => (await storedDraft())?.cartoes.credito[0]?.valor === 62, 'the autosave of 62');
   };
   // [what, after the send, whether the page asks]
   const CASES = [
     ['nothing typed', async () => {}, false],
-    ['nothing typed, across a restart', restartAsUser, false],
+    ['nothing typed, across a restart', () => app.restart(), false],
     ['the credit changed', change, true],
-    ['the credit changed, across a restart', async () => { await change(); await restartAsUser(); }, true],
+    ['the credit changed, across a restart', async () => { await change(); await app.restart(); }, true],
   ];
   for (const [what, after, asks] of CASES) {
     test(`${what}: ${asks ? 'asked first; "Cancelar" keeps it' : 'replaced without a question'}`, async () => {
@@ -237,7 +223,7 @@ describe('a difference of zero cents reads as zero', () => {
   test('credit 0,30 against cancellations 0,10 + 0,20', async () => {
     await app.type('#f-operador', 'Rosa' + KEY.TAB);
     await pick('f-turno', 'tarde');
-    await app.type(creditCell(app), '0,30');
+    await app.type(creditCell(), '0,30');
     await app.type(app.cell('tbl-cancelamentos', 0, 'valor'), '0,1');
     await app.click('.add-btn[data-tbl="tbl-cancelamentos"]');
     await app.type(app.cell('tbl-cancelamentos', 1, 'valor'), '0,2');

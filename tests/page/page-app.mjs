@@ -76,8 +76,10 @@ class WindowSession {
 ** program); restart() closes the window as the user does, waits for the
 ** program's end and starts it again on the same home. */
 export class App {
-  constructor(dataHome) {
+  // installation: the installation file's settings, or none.
+  constructor(dataHome, installation = undefined) {
     this.dataHome = dataHome;
+    this.installation = installation;
     this.h = null;  // the harness's session
     this.s = null;
   }
@@ -88,7 +90,7 @@ export class App {
   get pid() { return this.h ? this.h.pid : null; }
 
   async start() {
-    this.h = await harness.openApp({ dataHome: this.dataHome });
+    this.h = await harness.openApp({ dataHome: this.dataHome, installation: this.installation });
     this.s = new WindowSession(this.h);
     await waitFor(() => this.s.exec('return document.readyState === "complete" && typeof estado === "object";'),
       'the page to start');
@@ -111,8 +113,6 @@ export class App {
   exec(script, ...args) { return this.s.exec(script, ...args); }
   execAsync(script, ...args) { return this.s.execAsync(script, ...args); }
   $(css) { return this.s.find(css); }
-  // The sticky header covers the top of the view: bring the element to the
-  // middle first so that the click lands on it.
   // Scrolls the element to the middle of the view and waits until it stands
   // still there (the same place in three frames running, at most 2 s): a
   // click aimed while the view still moves would land on another element.

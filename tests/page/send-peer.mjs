@@ -6,7 +6,6 @@ import path from 'node:path';
 import readline from 'node:readline';
 import { App, SOURCE_DIR, waitFor } from './page-app.mjs';
 import { PUT_CLOSING, SAMPLE } from './closing-cases.mjs';
-import * as harness from '../window/harness.mjs';
 
 export { SAMPLE };
 
@@ -49,29 +48,6 @@ export async function startPeer() {
 /* HostedApp: App (page-app.mjs) on a program whose installation file names
 ** the peer; also gives the message boxes the program showed. */
 export class HostedApp extends App {
-  constructor(dataHome, installation) {
-    super(dataHome);
-    this.installation = installation;
-  }
-
-  async start() {
-    const h = await harness.openApp({ dataHome: this.dataHome, installation: this.installation });
-    this.h = h;
-    this.s = {
-      exec: (script, ...args) => h.execute(script, args),
-      execAsync: (script, ...args) => h.executeAsync(script, args),
-      find: css => h.findElement(css),
-      click: el => h.click(el),
-      sendKeys: (el, text) => h.sendKeys(el, text),
-      screenshot: () => h.cmd('GET', '/screenshot'),
-      quit: () => h.close({ keepHome: true }),
-    };
-    await waitFor(() => this.exec('return document.readyState === "complete" && typeof estado === "object";'),
-      'the page to start');
-    return this;
-  }
-
-  get pid() { return this.h ? this.h.pid : null; }
   messageBoxes() { return this.h.messageBoxes(); }
   invoke(command, args) { return this.h.invoke(command, args); }
 }

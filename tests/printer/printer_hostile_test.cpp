@@ -10,7 +10,6 @@
 #include <sys/mount.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/statvfs.h>
 #include <sys/sysmacros.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -284,7 +283,7 @@ TEST_F(PrinterHostile, TheProgramsOwnFormerFileIsReplacedNotRewritten) {
   for (const Route& route : kRoutes) {
     SCOPED_TRACE(route.name);
     const fs::path at = tmp() / route.file_name;
-    // Left readable to all by an earlier version, and opened meanwhile by
+    // A world-readable file of ours at the name, held open meanwhile by
     // someone else, who must not see the new closing through it.
     write_file(at, std::string(300, 'o'));
     ASSERT_EQ(chmod(at.c_str(), 0644), 0);
@@ -310,7 +309,7 @@ TEST_F(PrinterHostile, TheProgramsOwnFormerFileIsReplacedNotRewritten) {
       EXPECT_EQ(now.st_uid, geteuid());
       EXPECT_EQ(read_file(at).size(), 80u);
     } else {
-      EXPECT_EQ(kind_at(at), "missing");  // removed after the copy, as always
+      EXPECT_EQ(kind_at(at), "missing");  // removed after the copy
       EXPECT_EQ(read_file(port).size(), 80u);
     }
     std::error_code ignored;
@@ -567,6 +566,7 @@ TEST_F(PrinterHostile, PortsThatLeadUnderDevAreDevicesWhateverTheirText) {
   DevCleanup cleanup(tag);
   const fs::path stale = "/dev/" + tag + "stale";  // a file a former fault left there
   write_file(stale, "stale");
+  if (!fs::exists(stale)) GTEST_SKIP() << "files cannot be made under /dev here";
   fs::create_directories(tmp() / "real");
   // Enough ".." to reach "/" from the test's folder.
   std::string up;
@@ -588,7 +588,7 @@ TEST_F(PrinterHostile, PortsThatLeadUnderDevAreDevicesWhateverTheirText) {
       {"link to a link to /dev", {{"l1", "l2"}, {"l2", "/dev/../dev/" + tag + "dots"}}, "l1", ""},
       {"folder under /dev open to all", {}, "/dev/shm/" + tag + "shm", ""},
       {"regular file left under /dev", {{"stale", stale.string()}}, "stale", ""},
-      // The same shapes elsewhere are files set by hand, created as always.
+      // The same shapes elsewhere are files set by hand, and are created.
       {"dangling link to a file", {{"elsewhere", (tmp() / "target.bin").string()}}, "elsewhere",
        "target.bin"},
       {"folder on the way is a link to a folder", {{"reallink", "real"}}, "reallink/p.bin",

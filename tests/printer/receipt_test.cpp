@@ -14,8 +14,6 @@ namespace somarel::escpos {
 namespace {
 
 using namespace std::literals;
-using escpos::ReciboData;
-using escpos::ReciboLinha;
 
 const std::string kLeft = "\x1b\x61\x00"s;
 const std::string kCentre = "\x1b\x61\x01"s;

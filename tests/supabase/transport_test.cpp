@@ -127,12 +127,10 @@ TEST_F(SupabaseTransport, EveryRequestOnAConnectionOfItsOwn) {
   }
 }
 
-// A kept connection that the server closes without answering would make
-// libcurl send the request again on a new one; a write must reach the
-// server once, so the command fails instead.
+// A write whose connection the server closes without an answer reaches the
+// server once, and the command fails.
 TEST_F(SupabaseTransport, WriteWhoseConnectionIsClosedGoesOutOnce) {
   for (const CommandCase& c : {kSendClosing, kSaveLists, kCorrect}) {
-    ASSERT_TRUE(sb_listar_recentes(*sb, "lumeira", 30).ok()) << c.name;  // an earlier request
     peer_control(peer(), "POST", "/__peer/reset-requests");
     next_answer(kClose);
     EXPECT_EQ(c.run(*sb), no_answer(c.path)) << c.name;

@@ -21,7 +21,7 @@ describe('error texts through the bridge', () => {
       ['a printer port with a NUL', [['configurar_impressora', { path: 'porta\u0000x' }]], ['teste_impressora', {}],
         'Falha ao enviar dados para porta\uFFFDx. Verifique se a impressora USB está conectada e ligada. ' +
         'Tente configurar manualmente em Config > Impressora.'],
-      // Without a NUL the text is as it always was.
+      // Without a NUL the text is unchanged.
       ['a command name without a NUL', [], ['pendentes_syncx', {}], 'Command pendentes_syncx not found'],
     ];
     for (const [what, setup, [command, args], whole] of cases) {
@@ -32,7 +32,7 @@ describe('error texts through the bridge', () => {
     assert.ok(!s.messageBoxes().includes('nunca'), 'the refused call showed nothing');
   });
 
-  test('a value answer holding a NUL was already whole, and the program still answers', async () => {
+  test('a value answer holding a NUL is whole, and the program still answers', async () => {
     assert.deepEqual(await s.invoke('set_loja', { loja: 'Loja\u0000B' }), { ok: true, value: null });
     assert.deepEqual(await s.invoke('get_loja'), { ok: true, value: 'Loja\u0000B' });
     assert.deepEqual(await s.invoke('pendentes_sync'), { ok: true, value: 0 });

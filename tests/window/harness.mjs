@@ -94,6 +94,24 @@ import { fileURLToPath } from 'node:url';
 
 import { askToClose, findWindow } from '../page/x11.mjs';
 
+// Page code defining untilAnswered(cond, done): a navigation asks the shell
+// on the connection the bridge's calls take, and the shell answers each in
+// turn, so once bridge calls made after a navigation was scheduled have
+// their answers, the shell has answered the navigation too, and one it let
+// through runs the document's beforeunload. The page may take a few more
+// turns of its event loop before it does (more under load): the calls go
+// on, each after the last one's answer, until cond() holds or twenty have
+// come back; then done(cond()).
+const UNTIL_ANSWERED = `const untilAnswered = (cond, done) => {
+  const ask = () => window.nativeBridge.invoke('pendentes_sync', {});
+  let rounds = 0;
+  const step = () => {
+    if (cond() || ++rounds > 20) return done(cond());
+    setTimeout(() => ask().then(step, step), 0);
+  };
+  step();
+};`;
+
 export const PAGE_URL = 'somarel://localhost/index.html';
 export const IDENTIFIER = 'br.com.vellamor.somarel';
 const HERE = path.dirname(fileURLToPath(import.meta.url));
@@ -390,31 +408,28 @@ class Session {
   }
 
   async tryToLeave(script) {
-    // The navigation asks the shell on the connection the bridge's calls
-    // take, and the shell answers each in turn: once bridge calls made
-    // after the navigation was scheduled have their answers, the shell has
-    // answered the navigation too, and a navigation it let through runs the
-    // page's beforeunload. The page may take a few more turns of its event
-    // loop before it does (more under load), so the calls go on, each after
-    // the last one's answer, until it has left or twenty have come back.
     const mark = `m${Date.now()}${Math.random()}`;
     const left = await this.executeAsync(`
       const done = arguments[arguments.length - 1];
       window.__stayMark = arguments[0];
       window.__left = false;
       window.addEventListener('beforeunload', () => { window.__left = true; }, { once: true });
-      const ask = () => window.nativeBridge.invoke('pendentes_sync', {});
-      let rounds = 0;
-      const step = () => {
-        if (window.__left || ++rounds > 20) return done(window.__left);
-        setTimeout(() => ask().then(step, step), 0);
-      };
+      ${UNTIL_ANSWERED}
       (0, eval)(arguments[1]);
-      step();`,
+      untilAnswered(() => window.__left, done);`,
     [mark, script]).catch(() => true);  // the document went while the script ran
     let stayed = false;
     try { stayed = (await this.execute('return window.__stayMark;')) === mark; } catch {}
     return { left: left === true, stayed, mark };
+  }
+
+  // Bridge calls, each after the last one's answer, until the page
+  // expression `condition` holds or twenty answers came back (see
+  // UNTIL_ANSWERED); -> whether it holds.
+  async untilShellAnswered(condition) {
+    return this.executeAsync(`const done = arguments[arguments.length - 1];
+      ${UNTIL_ANSWERED}
+      untilAnswered(() => (${condition}), done);`);
   }
 
   stderr() {

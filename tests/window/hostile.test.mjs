@@ -138,13 +138,11 @@ describe('hostile content in the window', () => {
     const expected = own.length + refused.length;
     await s.waitFor(async () => (await s.execute('return window.__reports.length;')) >= expected, { timeout: 10000 })
       .catch(async () => { throw new Error(`reports: ${JSON.stringify(await s.execute('return window.__reports;'))}`); });
-    // The shell has answered the frames' navigations once a bridge call made
-    // after them has its answer (see the harness's tryToLeave): the control
-    // frame was let go, the data: and blob: frames were not.
-    const left = await s.executeAsync(`const done = arguments[arguments.length - 1];
-      const ask = () => window.nativeBridge.invoke('pendentes_sync', {});
-      setTimeout(() => ask().then(ask).then(() => done(window.__frameLeft)), 0);`);
-    assert.deepEqual(left, { control: true, data: false, blob: false });
+    // Once the shell has answered the frames' navigations (the control
+    // frame let go, see the harness's untilShellAnswered), the data: and
+    // blob: frames were not.
+    await s.untilShellAnswered('window.__frameLeft.control');
+    assert.deepEqual(await s.execute('return window.__frameLeft;'), { control: true, data: false, blob: false });
     const reports = await s.execute('return window.__reports;');
     const byFrame = new Map(reports.map((r) => [r.mark.slice('sonda '.length), r]));
     for (const name of own) {
