@@ -1,7 +1,8 @@
 // What the shell would have shown or handed to the desktop while it runs
-// under automation (message boxes, file choosers, external addresses), kept
-// as JSON lines in a file so tests can read it. Exists only in automation
-// mode: a normal run records nothing.
+// under automation (message boxes, file choosers, external addresses, the
+// notice of a page that is not loaded again), kept as JSON lines in a file
+// so tests can read it. Exists only in automation mode: a normal run
+// records nothing.
 #pragma once
 
 #include <filesystem>

@@ -3,21 +3,26 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <string>
 
 #include "json/json_reader.h"
 #include "json/json_writer.h"
+#include "log/logger.h"
 #include "shell/assets.h"
 #include "shell/bridge_script.h"
 #include "shell/core_commands.h"
 #include "shell/navigation.h"
+#include "shell/page_endings.h"
 #include "shell/reply_text.h"
 
 namespace somarel::shell {
 
 namespace {
+
+constexpr const char* kLogTarget = "somarel::shell";
 
 // Everything the signal handlers need, alive for the whole loop.
 struct Running {
@@ -33,6 +38,7 @@ struct Running {
   // A main-frame load has committed and its document has not yet started.
   bool main_document_due = false;
   guint close_timer = 0;  // the grace period of a close the page was asked about
+  PageEndings page_endings;
 };
 
 // ---- Answers to the page ----------------------------------------------------
@@ -99,6 +105,69 @@ void note_main_document(Running& run) {
     run.main_document_due = false;
     return;
   }
+  g_idle_add(reload_page, &run);
+}
+
+// ---- The page's web process ending ------------------------------------------
+
+const char* ending_reason_name(WebKitWebProcessTerminationReason reason) {
+  switch (reason) {
+    case WEBKIT_WEB_PROCESS_CRASHED: return "crashed";
+    case WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT: return "exceeded memory limit";
+    case WEBKIT_WEB_PROCESS_TERMINATED_BY_API: return "terminated by API";
+  }
+  return "unknown";
+}
+
+// Puts the notice of a page that is not loaded again in the view's place:
+// plain GTK widgets, which need no web process.
+void show_page_stopped(Running& run) {
+  GtkWidget* title = gtk_label_new(kPageStoppedTitle);
+  PangoAttrList* bold = pango_attr_list_new();
+  pango_attr_list_insert(bold, pango_attr_weight_new(PANGO_WEIGHT_BOLD));
+  pango_attr_list_insert(bold, pango_attr_scale_new(1.5));
+  gtk_label_set_attributes(GTK_LABEL(title), bold);
+  pango_attr_list_unref(bold);
+  GtkWidget* text = gtk_label_new(kPageStoppedText);
+  gtk_label_set_line_wrap(GTK_LABEL(text), TRUE);
+  gtk_label_set_justify(GTK_LABEL(text), GTK_JUSTIFY_CENTER);
+  gtk_label_set_max_width_chars(GTK_LABEL(text), 80);
+  GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 16);
+  gtk_widget_set_halign(box, GTK_ALIGN_CENTER);
+  gtk_widget_set_valign(box, GTK_ALIGN_CENTER);
+  gtk_box_pack_start(GTK_BOX(box), title, FALSE, FALSE, 0);
+  gtk_box_pack_start(GTK_BOX(box), text, FALSE, FALSE, 0);
+  // The window keeps no reference of its own to the view; Running does.
+  gtk_container_remove(GTK_CONTAINER(run.window), GTK_WIDGET(run.view));
+  gtk_container_add(GTK_CONTAINER(run.window), box);
+  gtk_widget_show_all(box);
+  record_event(run.record, {{"kind", "page-stopped"},
+                            {"title", kPageStoppedTitle},
+                            {"text", kPageStoppedText},
+                            {"shown", true}});
+}
+
+// web-process-terminated: the page is loaded again (its start restores the
+// draft from storage), unless it keeps ending at once (see PageEndings).
+void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason,
+                               gpointer data) {
+  Running& run = *static_cast<Running*>(data);
+  if (run.window == nullptr) return;  // the program is ending
+  const std::string ended = std::string("Processo web da página terminou (") +
+                            ending_reason_name(reason) + ")";
+  // Under automation nothing is shown before the driver's first navigation.
+  const char* uri = webkit_web_view_get_uri(view);
+  if (uri == nullptr || *uri == '\0') {
+    log::warn(kLogTarget, ended + " antes de abrir a página");
+    return;
+  }
+  if (!load_again_after_ending(run.page_endings, std::chrono::steady_clock::now())) {
+    log::error(kLogTarget, ended + " " + std::to_string(kEndingsInARow) +
+                               " vezes seguidas; a página não é carregada de novo");
+    show_page_stopped(run);
+    return;
+  }
+  log::warn(kLogTarget, ended + "; a página é carregada de novo");
   g_idle_add(reload_page, &run);
 }
 
@@ -419,6 +488,7 @@ Status build(Running& run) {
   g_signal_connect(run.view, "create", G_CALLBACK(on_create), &run);
   g_signal_connect(run.view, "load-changed", G_CALLBACK(on_load_changed), &run);
   g_signal_connect(run.view, "close", G_CALLBACK(on_view_close), &run);
+  g_signal_connect(run.view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), &run);
 
   GdkPixbuf* icon = icon_pixbuf(app.default_icon);
   gtk_window_set_default_icon(icon);
