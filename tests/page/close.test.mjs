@@ -4,7 +4,6 @@
 // window longer than its grace period.
 import { test, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { spawn } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
 import { App, makeTempDir, removeDir, somarelInvoke, waitFor } from './page-app.mjs';
@@ -38,23 +37,15 @@ test('the last edit survives closing the window within a second of it', async ()
 
 test('closed by the user, the program ends with status 0', async () => {
   const home = makeTempDir('page-close-status-');
-  const share = path.join(home, '.local', 'share');
-  const child = spawn(path.join(harness.buildDir(), 'somarel'), [], {
-    stdio: ['ignore', 'ignore', 'pipe'],
-    env: { ...process.env, HOME: home, XDG_DATA_HOME: share, XDG_CONFIG_HOME: path.join(home, '.config'),
-      XDG_CACHE_HOME: path.join(home, '.cache'), LANG: 'C.UTF-8', MESA_SHADER_CACHE_DISABLE: 'true' },
-  });
-  let stderr = '';
-  child.stderr.on('data', d => { stderr += d; });
-  const ended = new Promise(resolve => child.once('exit', (code, signal) => resolve({ code, signal })));
+  const { child, ended, stderr } = harness.startProgram(home);
   try {
     const window = await findWindow(child.pid);
     // The page has started once it has opened its storage (it reads its
     // draft there first).
-    await waitFor(() => fs.existsSync(path.join(share, harness.IDENTIFIER, 'webview', 'storage')), 'the page', 15000);
+    await waitFor(() => fs.existsSync(path.join(harness.appFolder(home), 'webview', 'storage')), 'the page', 15000);
     await askToClose(window);
     const timer = new Promise(resolve => setTimeout(() => resolve('still running'), 15000));
-    assert.deepEqual(await Promise.race([ended, timer]), { code: 0, signal: null }, stderr);
+    assert.deepEqual(await Promise.race([ended, timer]), { code: 0, signal: null }, stderr());
   } finally {
     if (child.exitCode === null) child.kill('SIGKILL');
     removeDir(home);

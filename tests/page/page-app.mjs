@@ -92,9 +92,21 @@ export class App {
   async start() {
     this.h = await harness.openApp({ dataHome: this.dataHome, installation: this.installation });
     this.s = new WindowSession(this.h);
-    await waitFor(() => this.s.exec('return document.readyState === "complete" && typeof estado === "object";'),
-      'the page to start');
+    await this.started();
     return this;
+  }
+
+  // Waits until the page shown has started (its draft restored or begun).
+  started() {
+    return waitFor(() => this.s.exec('return document.readyState === "complete" && typeof estado === "object";'),
+      'the page to start');
+  }
+
+  // A new session on the same program after the page's web process ended
+  // (the driver drops its session then); waits for the page to start.
+  async reconnect() {
+    await this.h.reconnect();
+    await this.started();
   }
 
   async stop() {

@@ -33,6 +33,10 @@
 //       (an object) adds to or overrides the program's environment (LANG is
 //       C.UTF-8 otherwise). -> Session (benchmarks may also pass program,
 //       browserName and url)
+//   h.startProgram(dataHome)        the program alone, as a normal run
+//                                   (no driver, no --automation), on that
+//                                   HOME -> { child, pid, stderr(), ended }
+//                                   (ended: a promise of { code, signal })
 //   await h.closeAsUser(session)    asks the window to close as a window
 //                                   manager does (WM_DELETE_WINDOW), waits
 //                                   for the program to end (throws when it
@@ -75,7 +79,13 @@
 //                                         (beforeunload), whether the same
 //                                         document is still shown (and
 //                                         mark, the document's mark)
+//     await .reconnect()                  after the page's web process ended
+//                                         (the driver drops the session then):
+//                                         a new session on the same program,
+//                                         through its inspector address
 //     await .close()                      ends the session; the program exits
+//                                         (after a reconnect, asked to close
+//                                         as a window manager does)
 //     await .waitExit()                   waits until the program has ended
 //                                         (killed after the timeout); ->
 //                                         whether it ended by itself
@@ -272,6 +282,7 @@ function prepareLaunch(dataHome, installation, programPath, env = {}) {
   }
   const pidFile = path.join(launchDir, 'pid');
   const logFile = path.join(launchDir, 'stderr.log');
+  const inspectorFile = path.join(launchDir, 'inspector');
   const q = (s) => `'${String(s).replace(/'/g, `'\\''`)}'`;
   const wrapper = path.join(launchDir, 'run.sh');
   fs.writeFileSync(wrapper, [
@@ -284,6 +295,8 @@ function prepareLaunch(dataHome, installation, programPath, env = {}) {
     // Keeps the GL helpers from writing a shader cache into the data home.
     'export MESA_SHADER_CACHE_DISABLE=true',
     `echo $$ > ${q(pidFile)}`,
+    // Where the driver reaches the program, for a session started later.
+    `printf '%s\\n' "\${WEBKIT_INSPECTOR_SERVER:-}" > ${q(inspectorFile)}`,
     `date +%s%N > ${q(pidFile + '.start')}`,
     // After the start is taken: env may fake the program's clock.
     ...Object.entries(env).map(([name, value]) => `export ${name}=${q(value)}`),
@@ -292,7 +305,20 @@ function prepareLaunch(dataHome, installation, programPath, env = {}) {
   ].join('\n'));
   fs.chmodSync(wrapper, 0o755);
   try { fs.rmSync(pidFile); } catch {}
-  return { wrapper, pidFile, logFile };
+  return { wrapper, pidFile, logFile, inspectorFile };
+}
+
+export function startProgram(dataHome) {
+  const share = path.join(dataHome, '.local', 'share');
+  const child = spawn(path.join(buildDir(), 'somarel'), [], {
+    stdio: ['ignore', 'ignore', 'pipe'],
+    env: { ...process.env, HOME: dataHome, XDG_DATA_HOME: share, XDG_CONFIG_HOME: path.join(dataHome, '.config'),
+      XDG_CACHE_HOME: path.join(dataHome, '.cache'), LANG: 'C.UTF-8', MESA_SHADER_CACHE_DISABLE: 'true' },
+  });
+  let stderr = '';
+  child.stderr.on('data', (d) => { stderr += d; });
+  const ended = new Promise((resolve) => child.once('exit', (code, signal) => resolve({ code, signal })));
+  return { child, pid: child.pid, stderr: () => stderr, ended };
 }
 
 // ---- WebDriver ----------------------------------------------------------------
@@ -339,8 +365,9 @@ function pidAlive(pid) {
 }
 
 class Session {
-  constructor({ driverUrl, id, dataHome, installation, env, ownsHome, logFile, pid }) {
-    Object.assign(this, { driverUrl, id, dataHome, installation, env, ownsHome, logFile, pid });
+  constructor({ driverUrl, id, dataHome, installation, env, ownsHome, logFile, inspectorFile, browserName, pid }) {
+    Object.assign(this, { driverUrl, id, dataHome, installation, env, ownsHome, logFile, inspectorFile,
+      browserName, pid });
     this.base = `${driverUrl}/session/${id}`;
     this.closed = false;
   }
@@ -448,10 +475,27 @@ class Session {
     return true;
   }
 
+  async reconnect({ timeout = 30000 } = {}) {
+    try { await wd(this.driverUrl, 'DELETE', `/session/${this.id}`, undefined, { timeout }); } catch {}
+    const target = fs.readFileSync(this.inspectorFile, 'utf8').trim();
+    if (!target) throw new Error('the driver gave the program no inspector address');
+    const capabilities = { alwaysMatch: { browserName: this.browserName,
+      'webkitgtk:browserOptions': { targetAddress: target } } };
+    const value = await wd(this.driverUrl, 'POST', '/session', { capabilities }, { timeout });
+    this.id = value.sessionId;
+    this.base = `${this.driverUrl}/session/${this.id}`;
+    this.reconnected = true;
+  }
+
   async close({ keepHome = false } = {}) {
     if (this.closed) return;
     this.closed = true;
     try { await wd(this.driverUrl, 'DELETE', `/session/${this.id}`, undefined, { timeout: 30000 }); } catch {}
+    // The driver ends only a program it started itself: one it reached
+    // again is asked to close as a window manager does.
+    if (this.reconnected && pidAlive(this.pid)) {
+      try { await askToClose(await findWindow(this.pid, 5000)); } catch {}
+    }
     await this.waitExit();
     if (this.ownsHome && !keepHome) removeDataHome(this.dataHome);
   }
@@ -510,11 +554,11 @@ export async function openApp({
   const { driverUrl } = await environment();
   const ownsHome = !dataHome;
   const home = dataHome || makeDataHome();
-  const { wrapper, pidFile, logFile } = prepareLaunch(home, installation, program, env);
+  const { wrapper, pidFile, logFile, inspectorFile } = prepareLaunch(home, installation, program, env);
   const value = await startSession(driverUrl, browserName, wrapper, pidFile, logFile);
   const session = new Session({
-    driverUrl, id: value.sessionId, dataHome: home, installation, env, ownsHome, logFile,
-    pid: await waitPid(pidFile),
+    driverUrl, id: value.sessionId, dataHome: home, installation, env, ownsHome, logFile, inspectorFile,
+    browserName, pid: await waitPid(pidFile),
   });
   try {
     // When the wrapper started the program (epoch nanoseconds).
