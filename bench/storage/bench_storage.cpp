@@ -9,9 +9,9 @@
 //   - SaveThroughRouter: salvar_fechamento through the router with a
 //     realistic closing (60 list rows), saved again and again for the same
 //     shop, date, operator and shift;
-//   - SaveBareStatements: the same upsert and id lookup as bare SQLite
-//     statements, prepared per call as the store does, with the list texts
-//     written once beforehand;
+//   - SaveBareStatements: the same write transaction, stored-time look,
+//     upsert and id lookup as bare SQLite statements, prepared per call as
+//     the store does, with the list texts written once beforehand;
 //   - SaveBareCachedStatements: the same, with both statements prepared once;
 //   - ListFiftyOfThousand: listar_fechamentos through the router, limite 50,
 //     on a file of 1,000 closings of the shop.
@@ -25,6 +25,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -116,36 +117,65 @@ void save_through_router(benchmark::State& state) {
   }
 }
 
-// One bare save: upsert and lookup with the texts already written.
+// The statements of one bare save.
+struct BareStatements {
+  sqlite3_stmt* stored = nullptr;
+  sqlite3_stmt* upsert = nullptr;
+  sqlite3_stmt* lookup = nullptr;
+
+  void prepare(sqlite3* connection) {
+    sqlite3_prepare_v2(connection, storage::kStoredUpdateTimeSql, -1, &stored, nullptr);
+    sqlite3_prepare_v2(connection, storage::kUpsertSql, -1, &upsert, nullptr);
+    sqlite3_prepare_v2(connection, storage::kIdByUuidSql, -1, &lookup, nullptr);
+  }
+  void finalize() {
+    sqlite3_finalize(stored);
+    sqlite3_finalize(upsert);
+    sqlite3_finalize(lookup);
+  }
+};
+
+// One bare save with the texts already written: in one write transaction,
+// the stored row's time, the upsert and the lookup.
 struct BareSave {
   sqlite3* connection;
   std::string uuid, loja, data, operador, turno, tabelas, cartoes;
   double saldo_troco, fechamento;
 
-  bool run(sqlite3_stmt* upsert, sqlite3_stmt* lookup, int64_t& id) const {
-    const std::string stamp = storage::utc_update_time_now();
-    auto text = [](sqlite3_stmt* s, int i, const std::string& t) {
-      sqlite3_bind_text(s, i, t.data(), static_cast<int>(t.size()), SQLITE_STATIC);
+  bool run(const BareStatements& s, int64_t& id) const {
+    auto text = [](sqlite3_stmt* st, int i, const std::string& t) {
+      sqlite3_bind_text(st, i, t.data(), static_cast<int>(t.size()), SQLITE_STATIC);
     };
-    text(upsert, 1, uuid);
-    text(upsert, 2, loja);
-    text(upsert, 3, data);
-    text(upsert, 4, operador);
-    text(upsert, 5, turno);
-    sqlite3_bind_double(upsert, 6, saldo_troco);
-    sqlite3_bind_double(upsert, 7, saldo_troco + fechamento);
-    sqlite3_bind_double(upsert, 8, fechamento);
-    text(upsert, 9, tabelas);
-    text(upsert, 10, cartoes);
-    sqlite3_bind_text(upsert, 11, "local", 5, SQLITE_STATIC);
-    text(upsert, 12, stamp);
-    bool ok = sqlite3_step(upsert) == SQLITE_DONE;
-    sqlite3_reset(upsert);
-    text(lookup, 1, uuid);
-    ok = ok && sqlite3_step(lookup) == SQLITE_ROW;
-    if (ok) id = sqlite3_column_int64(lookup, 0);
-    sqlite3_reset(lookup);
-    return ok;
+    bool ok = sqlite3_exec(connection, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
+    text(s.stored, 1, loja);
+    text(s.stored, 2, data);
+    text(s.stored, 3, operador);
+    text(s.stored, 4, turno);
+    std::optional<std::string> before;
+    if (ok && sqlite3_step(s.stored) == SQLITE_ROW) {
+      before = reinterpret_cast<const char*>(sqlite3_column_text(s.stored, 0));
+    }
+    sqlite3_reset(s.stored);
+    const std::string stamp = storage::update_time_after(before, storage::millis_now());
+    text(s.upsert, 1, uuid);
+    text(s.upsert, 2, loja);
+    text(s.upsert, 3, data);
+    text(s.upsert, 4, operador);
+    text(s.upsert, 5, turno);
+    sqlite3_bind_double(s.upsert, 6, saldo_troco);
+    sqlite3_bind_double(s.upsert, 7, saldo_troco + fechamento);
+    sqlite3_bind_double(s.upsert, 8, fechamento);
+    text(s.upsert, 9, tabelas);
+    text(s.upsert, 10, cartoes);
+    sqlite3_bind_text(s.upsert, 11, "local", 5, SQLITE_STATIC);
+    text(s.upsert, 12, stamp);
+    ok = ok && sqlite3_step(s.upsert) == SQLITE_DONE;
+    sqlite3_reset(s.upsert);
+    text(s.lookup, 1, uuid);
+    ok = ok && sqlite3_step(s.lookup) == SQLITE_ROW;
+    if (ok) id = sqlite3_column_int64(s.lookup, 0);
+    sqlite3_reset(s.lookup);
+    return sqlite3_exec(connection, ok ? "COMMIT" : "ROLLBACK", nullptr, nullptr, nullptr) == SQLITE_OK && ok;
   }
 };
 
@@ -162,12 +192,10 @@ void save_bare_statements(benchmark::State& state) {
   const BareSave save = bare_save_of(db->connection);
   int64_t id = 0;
   for (auto _ : state) {
-    sqlite3_stmt *upsert = nullptr, *lookup = nullptr;
-    sqlite3_prepare_v2(db->connection, storage::kUpsertSql, -1, &upsert, nullptr);
-    sqlite3_prepare_v2(db->connection, storage::kIdByUuidSql, -1, &lookup, nullptr);
-    if (!save.run(upsert, lookup, id)) state.SkipWithError(sqlite3_errmsg(db->connection));
-    sqlite3_finalize(upsert);
-    sqlite3_finalize(lookup);
+    BareStatements statements;
+    statements.prepare(db->connection);
+    if (!save.run(statements, id)) state.SkipWithError(sqlite3_errmsg(db->connection));
+    statements.finalize();
     benchmark::DoNotOptimize(id);
   }
 }
@@ -176,16 +204,14 @@ void save_bare_cached_statements(benchmark::State& state) {
   TempDir dir;
   auto db = open_or_die(dir.path);
   const BareSave save = bare_save_of(db->connection);
-  sqlite3_stmt *upsert = nullptr, *lookup = nullptr;
-  sqlite3_prepare_v2(db->connection, storage::kUpsertSql, -1, &upsert, nullptr);
-  sqlite3_prepare_v2(db->connection, storage::kIdByUuidSql, -1, &lookup, nullptr);
+  BareStatements statements;
+  statements.prepare(db->connection);
   int64_t id = 0;
   for (auto _ : state) {
-    if (!save.run(upsert, lookup, id)) state.SkipWithError(sqlite3_errmsg(db->connection));
+    if (!save.run(statements, id)) state.SkipWithError(sqlite3_errmsg(db->connection));
     benchmark::DoNotOptimize(id);
   }
-  sqlite3_finalize(upsert);
-  sqlite3_finalize(lookup);
+  statements.finalize();
 }
 
 void list_fifty_of_thousand(benchmark::State& state) {

@@ -2,11 +2,13 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <string_view>
 #include <vector>
@@ -48,6 +50,42 @@ std::string temporary_name(const std::string& name) {
   return out;
 }
 
+// Whether the name `entry` in `dir` still stands for the open file `fd`.
+bool names_open_file(int dir, const char* entry, int fd) {
+  struct stat named, opened;
+  return ::fstatat(dir, entry, &named, AT_SYMLINK_NOFOLLOW) == 0 && ::fstat(fd, &opened) == 0 &&
+         named.st_dev == opened.st_dev && named.st_ino == opened.st_ino;
+}
+
+// A new temporary file for `name` in `dir` (its name in `temp`), created
+// exclusively and locked until the caller closes it, after its rename: the
+// start-up clean-up removes only the temporary files it can lock at once. A
+// clean-up that opened the new file before the lock was taken may hold it
+// or have removed it already: that file is dropped and another name tried.
+// -1 with errno set when none could be made.
+int create_locked_temporary(int dir, const std::string& name, std::string& temp) {
+  for (int attempt = 0; attempt < 8; ++attempt) {
+    temp = temporary_name(name);
+    // O_EXCL: a name that exists (a link planted there included) is never
+    // opened; another random name is tried.
+    int fd = ::openat(dir, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0) {
+      if (errno == EEXIST) continue;
+      return -1;
+    }
+    // A file system without these locks has them for no clean-up either,
+    // which then removes nothing there.
+    const bool held_by_other = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    struct stat opened;
+    const bool removed = ::fstat(fd, &opened) == 0 && opened.st_nlink == 0;
+    if (!held_by_other && !removed) return fd;
+    if (!removed && names_open_file(dir, temp.c_str(), fd)) ::unlinkat(dir, temp.c_str(), 0);
+    ::close(fd);
+  }
+  errno = EEXIST;
+  return -1;
+}
+
 // The replace of replace_file_atomically inside the open folder `dir`.
 Status replace_in_folder(int dir, const std::string& name, const std::string& text) {
   // A former regular file's permission bits carry over to the new file.
@@ -55,38 +93,64 @@ Status replace_in_folder(int dir, const std::string& name, const std::string& te
   const bool keep_mode =
       ::fstatat(dir, name.c_str(), &former, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(former.st_mode);
   std::string temp;
-  int fd = -1;
-  // O_EXCL: a name that exists (a link planted there included) is never
-  // opened; another random name is tried.
-  for (int attempt = 0; fd < 0 && attempt < 8; ++attempt) {
-    temp = temporary_name(name);
-    fd = ::openat(dir, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (fd < 0 && errno != EEXIST) break;
-  }
+  const int fd = create_locked_temporary(dir, name, temp);
   if (fd < 0) return fail(os_error_text(errno));
   if (keep_mode) (void)::fchmod(fd, former.st_mode & 0777);  // a folder without modes keeps its own
   int error = write_fully(fd, text);
   if (error == 0 && ::fsync(fd) != 0) error = errno;
-  if (::close(fd) != 0 && error == 0) error = errno;
+  // Renamed while still open, so still locked: the clean-up never meets
+  // this save's file unlocked at the temporary name.
   if (error == 0 && ::renameat(dir, temp.c_str(), dir, name.c_str()) != 0) error = errno;
-  if (error != 0) {
-    ::unlinkat(dir, temp.c_str(), 0);
-    return fail(os_error_text(error));
-  }
+  if (error != 0) ::unlinkat(dir, temp.c_str(), 0);
+  // The text went to disk with the fsync above; a late close error tells
+  // nothing more.
+  ::close(fd);
+  if (error != 0) return fail(os_error_text(error));
   // The new file is in place for every reader; syncing the folder only makes
   // the rename survive a power cut, and some file systems cannot sync one.
   (void)::fsync(dir);
   return ok_status();
 }
 
+// The file a save through `path` writes when the link at `path` is
+// followed: the link's end when that is a regular file, else `path` itself
+// (a dangling link, or one to anything else, is replaced).
+std::filesystem::path file_to_replace(const std::filesystem::path& path, FinalLink link) {
+  struct stat seen;
+  if (link == FinalLink::refuse || ::lstat(path.c_str(), &seen) != 0 || !S_ISLNK(seen.st_mode)) {
+    return path;
+  }
+  char* resolved = ::realpath(path.c_str(), nullptr);
+  if (resolved == nullptr) return path;
+  std::filesystem::path end(resolved);
+  std::free(resolved);
+  if (::stat(end.c_str(), &seen) != 0 || !S_ISREG(seen.st_mode)) return path;
+  return end;
+}
+
+// Removes the temporary file `entry` of `dir` when it is still a regular
+// file of this user that no save holds locked.
+void remove_when_unheld(int dir, const char* entry) {
+  const int fd = ::openat(dir, entry, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return;
+  struct stat opened;
+  if (::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) && opened.st_uid == ::geteuid() &&
+      ::flock(fd, LOCK_EX | LOCK_NB) == 0 && names_open_file(dir, entry, fd)) {
+    ::unlinkat(dir, entry, 0);
+  }
+  ::close(fd);
+}
+
 }  // namespace
 
-Status replace_file_atomically(const std::filesystem::path& path, const std::string& text) {
-  std::filesystem::path folder = path.parent_path();
+Status replace_file_atomically(const std::filesystem::path& path, const std::string& text,
+                               FinalLink link) {
+  const std::filesystem::path target = file_to_replace(path, link);
+  std::filesystem::path folder = target.parent_path();
   if (folder.empty()) folder = ".";
   int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dir < 0) return fail(os_error_text(errno));
-  Status replaced = replace_in_folder(dir, path.filename().string(), text);
+  Status replaced = replace_in_folder(dir, target.filename().string(), text);
   ::close(dir);
   return replaced;
 }
@@ -108,7 +172,7 @@ void remove_stale_temporaries(const std::filesystem::path& folder, const std::st
     if (::fstatat(dir, entry->d_name, &seen, AT_SYMLINK_NOFOLLOW) != 0) continue;
     if (S_ISREG(seen.st_mode) && seen.st_uid == ::geteuid()) stale.emplace_back(entry->d_name);
   }
-  for (const std::string& entry : stale) ::unlinkat(dir, entry.c_str(), 0);
+  for (const std::string& entry : stale) remove_when_unheld(dir, entry.c_str());
   ::closedir(listing);
 }
 

@@ -29,16 +29,20 @@ std::string os_error_text(int error_number);
 
 // Replaces the file at `path` with `text` as one step: the text goes to a new
 // temporary file in the same folder (created exclusively, never through a
-// link), is flushed to disk and renamed over `path`, then the folder is
-// synced. A link at `path` is replaced, not followed; the permission bits of
-// a former regular file are kept. On failure the former file is untouched,
-// no temporary file is left, and the error is the system's text.
-Status replace_file_atomically(const std::filesystem::path& path, const std::string& text);
+// link, and locked until it is renamed), is flushed to disk and renamed over
+// `path`, then the folder is synced. A link at `path` is replaced, unless
+// `link` follows it and its end is a regular file: then that end is replaced
+// the same way, in its own folder, and the link stays. The permission bits
+// of a former regular file are kept. On failure the former file is
+// untouched, no temporary file is left, and the error is the system's text.
+Status replace_file_atomically(const std::filesystem::path& path, const std::string& text,
+                               FinalLink link = FinalLink::refuse);
 
 // Removes from `folder` the temporary files that replace_file_atomically
 // left for `name` when a save was cut short (".NAME.tmp-" and twelve hex
-// digits): only regular files of this user, never a link, a folder or
-// another user's file. Best effort: what cannot be removed stays.
+// digits): only regular files of this user that no running save holds
+// locked, never a link, a folder or another user's file. Best effort: what
+// cannot be opened, locked or removed stays.
 void remove_stale_temporaries(const std::filesystem::path& folder, const std::string& name);
 
 }  // namespace somarel

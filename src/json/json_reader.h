@@ -55,6 +55,9 @@ class Reader {
 
   // Line and column of the last byte consumed.
   Position position() const;
+  // The number of bytes consumed (after peek_kind, where the next value
+  // begins).
+  std::size_t offset() const { return index_; }
   // Line and column of the next byte (of the end when nothing is left).
   Position peek_position() const;
   // "{message} at line L column C" at position() or peek_position().

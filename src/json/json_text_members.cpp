@@ -5,30 +5,42 @@
 
 namespace somarel::json {
 
-std::optional<std::vector<std::string>> read_text_members(std::string_view text,
-                                                          std::span<const std::string_view> names) {
+std::optional<std::vector<RawMember>> read_raw_members(std::string_view text) {
   if (!is_valid_utf8(text)) return std::nullopt;
   Reader reader(text);
   if (!reader.begin_object("a map").ok()) return std::nullopt;
-  std::vector<std::string> values(names.size());
+  std::vector<RawMember> members;
   Cursor cursor;
   for (;;) {
     auto key = reader.next_key(cursor);
     if (!key.ok()) return std::nullopt;
     if (!*key) break;
     if (!reader.begin_value().ok()) return std::nullopt;
-    size_t i = 0;
-    while (i < names.size() && names[i] != **key) ++i;
-    if (i < names.size() && reader.peek_kind() == Kind::string) {
-      auto value = reader.read_string();
-      if (!value.ok()) return std::nullopt;
-      values[i] = std::move(*value);
-      continue;
-    }
-    if (i < names.size()) values[i].clear();
+    reader.peek_kind();  // past the blanks, to where the value begins
+    const size_t start = reader.offset();
     if (!reader.skip_value().ok()) return std::nullopt;
+    members.push_back({std::move(**key), text.substr(start, reader.offset() - start)});
   }
   if (!reader.end_object().ok() || !reader.finish().ok()) return std::nullopt;
+  return members;
+}
+
+std::optional<std::vector<std::string>> read_text_members(std::string_view text,
+                                                          std::span<const std::string_view> names) {
+  auto members = read_raw_members(text);
+  if (!members) return std::nullopt;
+  std::vector<std::string> values(names.size());
+  for (const RawMember& member : *members) {
+    size_t i = 0;
+    while (i < names.size() && names[i] != member.name) ++i;
+    if (i == names.size()) continue;
+    values[i].clear();
+    Reader value(member.value);
+    if (value.peek_kind() != Kind::string) continue;
+    auto decoded = value.read_string();
+    if (!decoded.ok()) return std::nullopt;
+    values[i] = std::move(*decoded);
+  }
   return values;
 }
 

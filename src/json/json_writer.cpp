@@ -220,11 +220,16 @@ std::string write(const Value& value) {
 
 PrettyObjectWriter& PrettyObjectWriter::member(std::string_view key,
                                                const Value& value) {
+  return member_raw(key, write(value));
+}
+
+PrettyObjectWriter& PrettyObjectWriter::member_raw(std::string_view key,
+                                                   std::string_view json_text) {
   body_ += first_ ? "\n  " : ",\n  ";
   first_ = false;
   append_string(body_, key);
   body_ += ": ";
-  write_to(body_, value);
+  body_ += json_text;
   return *this;
 }
 

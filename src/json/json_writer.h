@@ -42,6 +42,8 @@ void append_string(std::string& out, std::string_view text);
 class PrettyObjectWriter {
  public:
   PrettyObjectWriter& member(std::string_view key, const Value& value);
+  // A member whose value is already JSON text, written as it is.
+  PrettyObjectWriter& member_raw(std::string_view key, std::string_view json_text);
   std::string finish() const;
 
  private:

@@ -38,7 +38,7 @@ std::string key_line(const KeyPair& keys) {
 
 }  // namespace
 
-KeyPair load_api_keys(const std::filesystem::path& config_path,
+KeyPair load_api_keys(const std::optional<std::string>& config_text,
                       const Installation& installation) {
   KeyPair from_installation{installation.anon_key, installation.service_key,
                             installation.has_key_pair() ? KeySource::Installation
@@ -47,10 +47,8 @@ KeyPair load_api_keys(const std::filesystem::path& config_path,
     from_installation.anon_key.clear();
     from_installation.service_key.clear();
   }
-  // "config.json" is ours: a link there is not followed.
-  auto text = read_whole_file(config_path, FinalLink::refuse);
-  if (!text) return from_installation;
-  auto keys = json::read_text_members(*text, kKeyEntries);
+  if (!config_text) return from_installation;
+  auto keys = json::read_text_members(*config_text, kKeyEntries);
   if (!keys || (*keys)[0].empty() || (*keys)[1].empty()) return from_installation;
   return KeyPair{std::move((*keys)[0]), std::move((*keys)[1]), KeySource::SettingsFile};
 }
@@ -79,7 +77,10 @@ Result<Started> run(const Options& options) {
   started.installation = load_installation(options.installation_file.empty()
                                                ? default_installation_file()
                                                : options.installation_file);
-  started.keys = load_api_keys(config_path, started.installation);
+  // Read once: the key pair and the settings record come from one and the
+  // same file, whatever a save of another copy does meanwhile.
+  const auto config_text = app::read_config_file(config_path);
+  started.keys = load_api_keys(config_text, started.installation);
   log::info(kTarget, key_line(started.keys));
 
   // 5. Local store.
@@ -100,7 +101,7 @@ Result<Started> run(const Options& options) {
   // 8. Settings record.
   started.app = std::make_shared<app::AppState>();
   started.app->config_path = config_path;
-  started.app->app_config = app::load_app_config(config_path);
+  started.app->app_config = app::app_config_from_text(config_text);
 
   // 9. Summary line.
   log::info(kTarget, "Plugins inicializados: storage, supabase, printer");

@@ -50,10 +50,10 @@ struct Started {
 // to standard error before it exits with kFatalExitStatus.
 Result<Started> run(const Options& options);
 
-// The key pair: from "config.json" when it is a regular file (not a link)
-// holding one JSON object with both entries as non-empty texts, else the
-// installation's pair.
-KeyPair load_api_keys(const std::filesystem::path& config_path,
+// The key pair: from the text of "config.json" (app::read_config_file) when
+// there is one holding one JSON object with both entries as non-empty texts,
+// else the installation's pair.
+KeyPair load_api_keys(const std::optional<std::string>& config_text,
                       const Installation& installation);
 
 // Exit status of a fatal start-up failure.

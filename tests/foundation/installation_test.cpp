@@ -71,5 +71,26 @@ TEST(TextMembers, ReadsTheNamedTextsStrictly) {
   }
 }
 
+// Every member with its value's bytes as written: what a settings save
+// keeps of the members it does not own.
+TEST(TextMembers, RawMembersKeepEachValueAsWritten) {
+  using Members = std::optional<std::vector<json::RawMember>>;
+  struct Case {
+    const char* text;
+    Members members;
+  };
+  const Case cases[] = {
+      {" {\"a\" :  [1, 2.50] ,\"b\":\"x\\u00e9\",\n \"a\":null}\n",
+       std::vector<json::RawMember>{{"a", "[1, 2.50]"}, {"b", R"("x\u00e9")"}, {"a", "null"}}},
+      {R"({"\u0041":{"n":{}}})", std::vector<json::RawMember>{{"A", R"({"n":{}})"}}},
+      {"{}", std::vector<json::RawMember>{}},
+      {R"(["a",1])", std::nullopt},
+      {R"({"a":1} x)", std::nullopt},
+      {R"({"a":01})", std::nullopt},
+      {"{\"a\":\"\xFF\"}", std::nullopt},
+  };
+  for (const Case& c : cases) EXPECT_EQ(json::read_raw_members(c.text), c.members) << c.text;
+}
+
 }  // namespace
 }  // namespace somarel::startup

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "hostile_files.h"
+#include "json/json_text_members.h"
 #include "main/router.h"
 #include "plugins/app/app_state.h"
 #include "temp_folder.h"
@@ -83,17 +84,14 @@ class FoundationSettingsCommands : public ::testing::Test {
   AppState state_;
 };
 
-TEST_F(FoundationSettingsCommands, SaveWritesThePrettyRecordAlone) {
-  folder_.write("config.json",
-                R"({"SUPABASE_ANON_KEY":"k1","SUPABASE_SERVICE_KEY":"k2","loja":"L","pdv_nome":"P","operador_default":"","turno_default":"","sync_automatico":true,"auto_open_printer":false})");
-  state_.app_config = load_app_config(state_.config_path);
+TEST_F(FoundationSettingsCommands, SaveWritesThePrettyRecord) {
   auto answer = call("set_loja", R"({"loja":"São \"Jo\\ão\"\n"})");
   ASSERT_TRUE(answer.ok) << answer.text;
   EXPECT_EQ(answer.text, "null");
   EXPECT_EQ(folder_.read("config.json"),
             "{\n"
             "  \"loja\": \"São \\\"Jo\\\\ão\\\"\\n\",\n"
-            "  \"pdv_nome\": \"P\",\n"
+            "  \"pdv_nome\": \"PDV-01\",\n"
             "  \"operador_default\": \"\",\n"
             "  \"turno_default\": \"\",\n"
             "  \"sync_automatico\": true,\n"
@@ -102,6 +100,58 @@ TEST_F(FoundationSettingsCommands, SaveWritesThePrettyRecordAlone) {
   EXPECT_EQ(call("get_loja", "{}").text, "\"São \\\"Jo\\\\ão\\\"\\n\"");
   // Read back unchanged at the next start.
   EXPECT_EQ(load_app_config(state_.config_path).loja, "São \"Jo\\ão\"\n");
+}
+
+// A save rewrites the settings fields and keeps every other member of the
+// file as it stood there (the key pair above all: without it the hosted
+// database would fall back to the installation's pair), and the file's mode.
+TEST(FoundationSettingsSave, KeepsTheFilesOtherMembers) {
+  const std::string kFormer =
+      "{\"SUPABASE_ANON_KEY\": \"k1\",\n"
+      "  \"loja\":\"Velha\",\"pdv_nome\":\"P\",\"operador_default\":\"\",\"turno_default\":\"\",\n"
+      "  \"sync_automatico\":true,\"auto_open_printer\":false,\"loja_fixa\":true,\n"
+      "  \"nota\" :  {\"a\": [1.50, \"\\u00e9\"]},\n"
+      "  \"SUPABASE_SERVICE_KEY\":\"k2\"}\n";
+  const char* kKept =
+      "  \"SUPABASE_ANON_KEY\": \"k1\",\n"
+      "  \"nota\": {\"a\": [1.50, \"\\u00e9\"]},\n"
+      "  \"SUPABASE_SERVICE_KEY\": \"k2\"\n"
+      "}";
+  struct Case {
+    const char* command;
+    const char* args;
+    const char* fields;  // the settings lines the save writes
+  } cases[] = {
+      {"set_loja", R"({"loja":"Ortelha"})",
+       "{\n  \"loja\": \"Ortelha\",\n  \"pdv_nome\": \"P\",\n  \"operador_default\": \"\",\n"
+       "  \"turno_default\": \"\",\n  \"sync_automatico\": true,\n  \"auto_open_printer\": false,\n"
+       "  \"loja_fixa\": true,\n"},
+      {"set_config", R"({"cfg":["Nova","P2","Ana","tarde",false,true,null]})",
+       "{\n  \"loja\": \"Nova\",\n  \"pdv_nome\": \"P2\",\n  \"operador_default\": \"Ana\",\n"
+       "  \"turno_default\": \"tarde\",\n  \"sync_automatico\": false,\n  \"auto_open_printer\": true,\n"},
+  };
+  for (const Case& c : cases) {
+    TempFolder folder;
+    folder.write("config.json", kFormer);
+    std::filesystem::permissions(folder.path() / "config.json", std::filesystem::perms(0640));
+    AppState state;
+    state.config_path = folder.path() / "config.json";
+    state.app_config = load_app_config(state.config_path);
+    router::Answer answer;
+    router::Payload payload{false, json::Value::parse(c.args)};
+    ASSERT_TRUE(router::invoke_handler({nullptr, nullptr, &state}, c.command, payload, answer));
+    ASSERT_TRUE(answer.ok) << c.command << ": " << answer.text;
+    EXPECT_EQ(folder.read("config.json"), std::string(c.fields) + kKept) << c.command;
+    EXPECT_EQ(std::filesystem::status(state.config_path).permissions(), std::filesystem::perms(0640))
+        << c.command;
+    // What the next start reads: the new settings, and the same key pair.
+    EXPECT_EQ(load_app_config(state.config_path).loja, state.app_config.loja) << c.command;
+    EXPECT_EQ(json::read_text_members(folder.read("config.json"),
+                                      std::array<std::string_view, 2>{"SUPABASE_ANON_KEY",
+                                                                      "SUPABASE_SERVICE_KEY"}),
+              (std::vector<std::string>{"k1", "k2"}))
+        << c.command;
+  }
 }
 
 TEST_F(FoundationSettingsCommands, SetConfigAndLojaFixa) {
@@ -168,14 +218,39 @@ std::optional<router::Answer> call_within(std::shared_ptr<AppState> state, std::
   });
 }
 
+// A link at config.json is followed to a regular file (a settings file kept
+// elsewhere); a link to anything else is one of the hostile nodes below.
+TEST(FoundationSettingsLinks, LinkToARegularFileIsRead) {
+  namespace fs = std::filesystem;
+  const char* kRecord = R"(["L","P","o","t",false,true,null])";
+  struct Case {
+    const char* name;
+    std::function<bool(const fs::path& config, const fs::path& elsewhere)> make;
+  } cases[] = {
+      {"absolute link",
+       [](const fs::path& config, const fs::path& elsewhere) {
+         return testing::make_link(config, elsewhere / "real.json");
+       }},
+      {"relative link through a second link",
+       [](const fs::path& config, const fs::path& elsewhere) {
+         return testing::make_link(elsewhere / "hop.json", "real.json") &&
+                testing::make_link(config, fs::relative(elsewhere / "hop.json", config.parent_path()));
+       }},
+  };
+  for (const Case& c : cases) {
+    TempFolder folder;
+    TempFolder elsewhere;
+    elsewhere.write("real.json", kRecord);
+    ASSERT_TRUE(c.make(folder.path() / "config.json", elsewhere.path())) << c.name;
+    EXPECT_EQ(app_config_json(load_app_config(folder.path() / "config.json")),
+              R"({"loja":"L","pdv_nome":"P","operador_default":"o","turno_default":"t","sync_automatico":false,"auto_open_printer":true})")
+        << c.name;
+  }
+}
+
 TEST(FoundationSettingsHostile, LoadTakesTheDefaultsWithoutWaiting) {
   testing::PseudoTerminal pty;
-  auto nodes = testing::hostile_nodes(pty);
-  // A link to a valid record of ours elsewhere: still not followed.
-  nodes.push_back({"link to a valid record", [](const std::filesystem::path& at) {
-                     std::ofstream(at.string() + ".real") << R"(["L","P","o","t",false,true,null])";
-                     return testing::make_link(at, at.string() + ".real");
-                   }});
+  const auto nodes = testing::hostile_nodes(pty);
   for (const auto& node : nodes) {
     TempFolder folder;
     const auto path = folder.path() / "config.json";
@@ -195,82 +270,122 @@ TEST(FoundationSettingsHostile, LoadTakesTheDefaultsWithoutWaiting) {
 }
 
 // The save where the disk is hostile: each row puts something at
-// config.json (or under the data folder) and says what the save answers. Every row: the answer comes within 10 s; the former file is never
-// written into; a successful save leaves a regular file holding exactly the
-// record and everything else as it was; a failed one leaves the data folder
-// byte for byte as it was; no temporary file stays behind; nothing outside
-// the data folder changes.
+// config.json (or under the data folder, or where a link there leads) and
+// says which file the save writes, or what it answers. Every row: the answer
+// comes within 10 s; the former file is never written into; a successful
+// save leaves a regular file at the written name holding the record (and
+// the former file's key pair, when it had one) with its former mode, and
+// everything else as it was (a link at config.json to a regular file
+// included); a failed one leaves both folders byte for byte as they were;
+// no temporary file stays behind.
 TEST(FoundationSettingsHostile, SaveReplacesOrFailsCleanly) {
   namespace fs = std::filesystem;
   const char* kRecord =
       R"({"cfg":{"loja":"Nova","pdv_nome":"P9","operador_default":"Ana","turno_default":"noite","sync_automatico":false,"auto_open_printer":true}})";
-  AppConfig saved;
-  saved.loja = "Nova";
-  saved.pdv_nome = "P9";
-  saved.operador_default = "Ana";
-  saved.turno_default = "noite";
-  saved.sync_automatico = false;
-  saved.auto_open_printer = true;
-  const std::string kSavedText = app_config_file_text(saved);
+  const std::string kSavedText =
+      "{\n  \"loja\": \"Nova\",\n  \"pdv_nome\": \"P9\",\n  \"operador_default\": \"Ana\",\n"
+      "  \"turno_default\": \"noite\",\n  \"sync_automatico\": false,\n  \"auto_open_printer\": true";
+  const std::string kKeys = ",\n  \"SUPABASE_ANON_KEY\": \"k1\",\n  \"SUPABASE_SERVICE_KEY\": \"k2\"";
   const std::string kFormer =
       R"({"SUPABASE_ANON_KEY":"k1","SUPABASE_SERVICE_KEY":"k2","loja":"Velha","pdv_nome":"P","operador_default":"","turno_default":"","sync_automatico":true,"auto_open_printer":false})";
+  constexpr const char* kAtConfig = "data/config.json";
+  constexpr const char* kAtTarget = "outside/target.json";
+  // Folders to put back to writable before the temporary folder goes.
+  std::vector<fs::path> locked;
 
   testing::PseudoTerminal pty;
-  // `data` is the data folder, `outside` a folder beside it with target.json.
+  // `data` is the data folder, `outside` a folder beside it with target.json
+  // (holding kFormer).
   struct Case {
     const char* name;
     std::function<bool(const fs::path& data, const fs::path& outside, std::vector<testing::Mount>&)> prepare;
-    const char* error;  // nullptr: the save succeeds
+    const char* written;  // the file the record goes to, under the test's folder
+    bool keys_kept;       // the written file keeps kFormer's key pair
+    const char* error;    // instead of `written`: what the save answers
   } cases[] = {
-      {"no file", [](auto&, auto&, auto&) { return true; }, nullptr},
+      {"no file", [](auto&, auto&, auto&) { return true; }, kAtConfig, false, nullptr},
       {"former record with keys, mode 0640",
        [&](const fs::path& data, auto&, auto&) {
          std::ofstream(data / "config.json") << kFormer;
          fs::permissions(data / "config.json", fs::perms(0640));
          return true;
        },
-       nullptr},
-      {"link to a file outside",
+       kAtConfig, true, nullptr},
+      {"link to a file outside, mode 0600",
        [](const fs::path& data, const fs::path& outside, auto&) {
+         fs::permissions(outside / "target.json", fs::perms(0600));
          return testing::make_link(data / "config.json", outside / "target.json");
        },
-       nullptr},
+       kAtTarget, true, nullptr},
+      {"relative link to a file outside",
+       [](const fs::path& data, auto&, auto&) {
+         return testing::make_link(data / "config.json", "../outside/target.json");
+       },
+       kAtTarget, true, nullptr},
+      {"link to a file in a folder without write permission",
+       [&locked](const fs::path& data, const fs::path& outside, auto&) {
+         // The permission bits do not hold root back.
+         if (::geteuid() == 0) return false;
+         fs::permissions(outside, fs::perms(0555));
+         locked.push_back(outside);
+         return testing::make_link(data / "config.json", outside / "target.json");
+       },
+       nullptr, false, "Permission denied (os error 13)"},
+      {"link to a file on a read-only file system",
+       [&](const fs::path& data, const fs::path& outside, std::vector<testing::Mount>& mounts) {
+         mounts.push_back(testing::Mount::tmpfs(outside, "1m"));
+         if (!mounts.back().mounted()) return false;
+         std::ofstream(outside / "target.json") << kFormer;
+         return mounts.back().make_read_only() &&
+                testing::make_link(data / "config.json", outside / "target.json");
+       },
+       nullptr, false, "Read-only file system (os error 30)"},
       {"hard link to a file outside",
        [](const fs::path& data, const fs::path& outside, auto&) {
          return ::link((outside / "target.json").c_str(), (data / "config.json").c_str()) == 0;
        },
-       nullptr},
+       kAtConfig, true, nullptr},
       {"dangling link pointing outside",
        [](const fs::path& data, const fs::path& outside, auto&) {
          return testing::make_link(data / "config.json", outside / "new.json");
        },
-       nullptr},
+       kAtConfig, false, nullptr},
+      {"link to a FIFO outside",
+       [](const fs::path& data, const fs::path& outside, auto&) {
+         return testing::make_fifo(outside / "pipe") && testing::make_link(data / "config.json", outside / "pipe");
+       },
+       kAtConfig, false, nullptr},
+      {"link to a folder outside",
+       [](const fs::path& data, const fs::path& outside, auto&) {
+         return testing::make_link(data / "config.json", outside);
+       },
+       kAtConfig, false, nullptr},
       {"FIFO", [](const fs::path& data, auto&, auto&) { return testing::make_fifo(data / "config.json"); },
-       nullptr},
+       kAtConfig, false, nullptr},
       {"device node like /dev/null",
        [](const fs::path& data, auto&, auto&) {
          return testing::make_device_like(data / "config.json", "/dev/null");
        },
-       nullptr},
+       kAtConfig, false, nullptr},
       {"pseudo-terminal node",
        [&pty](const fs::path& data, auto&, auto&) {
          return testing::make_device_like(data / "config.json", pty.slave());
        },
-       nullptr},
+       kAtConfig, false, nullptr},
       {"folder with a file in it",
        [](const fs::path& data, auto&, auto&) {
          fs::create_directory(data / "config.json");
          std::ofstream(data / "config.json" / "keep") << "x";
          return true;
        },
-       "Is a directory (os error 21)"},
+       nullptr, false, "Is a directory (os error 21)"},
       {"file of outside bound over config.json",
        [](const fs::path& data, const fs::path& outside, std::vector<testing::Mount>& mounts) {
          std::ofstream(data / "config.json") << "";
          mounts.push_back(testing::Mount::bind(outside / "target.json", data / "config.json"));
          return mounts.back().mounted();
        },
-       "Device or resource busy (os error 16)"},
+       nullptr, false, "Device or resource busy (os error 16)"},
       {"read-only file system",
        [&](const fs::path& data, auto&, std::vector<testing::Mount>& mounts) {
          mounts.push_back(testing::Mount::tmpfs(data, "1m"));
@@ -278,7 +393,7 @@ TEST(FoundationSettingsHostile, SaveReplacesOrFailsCleanly) {
          std::ofstream(data / "config.json") << kFormer;
          return mounts.back().make_read_only();
        },
-       "Read-only file system (os error 30)"},
+       nullptr, false, "Read-only file system (os error 30)"},
       {"full disk",
        [&](const fs::path& data, auto&, std::vector<testing::Mount>& mounts) {
          mounts.push_back(testing::Mount::tmpfs(data, "64k"));
@@ -287,7 +402,7 @@ TEST(FoundationSettingsHostile, SaveReplacesOrFailsCleanly) {
          testing::fill_up(data);
          return true;
        },
-       "No space left on device (os error 28)"},
+       nullptr, false, "No space left on device (os error 28)"},
   };
   for (const auto& c : cases) {
     TempFolder folder;
@@ -303,13 +418,17 @@ TEST(FoundationSettingsHostile, SaveReplacesOrFailsCleanly) {
     }
     const auto data_before = testing::snapshot(data);
     const auto outside_before = testing::snapshot(outside);
+    const fs::path written = folder.path() / (c.written ? c.written : kAtConfig);
     struct stat former;
-    const bool had_file = ::lstat((data / "config.json").c_str(), &former) == 0 && S_ISREG(former.st_mode);
+    const bool had_file = ::lstat(written.c_str(), &former) == 0 && S_ISREG(former.st_mode);
     // A reader that has the former file open: a save never writes into it,
     // so neither that reader nor a crash mid-save ever meets a cut record.
-    std::ifstream held;
-    if (had_file) held.open(data / "config.json", std::ios::binary);
-    const std::string held_text = had_file ? folder.read("data/config.json") : "";
+    std::ifstream held, copy;
+    if (had_file) {
+      held.open(written, std::ios::binary);
+      copy.open(written, std::ios::binary);
+    }
+    const std::string held_text = had_file ? testing::rest_of(copy) : "";
 
     auto state = std::make_shared<AppState>();
     state->config_path = data / "config.json";
@@ -323,26 +442,35 @@ TEST(FoundationSettingsHostile, SaveReplacesOrFailsCleanly) {
     }
 
     auto data_after = testing::snapshot(data);
+    auto outside_after = testing::snapshot(outside);
     if (c.error == nullptr) {
       EXPECT_TRUE(answer->ok) << c.name << ": " << answer->text;
       struct stat now;
-      EXPECT_TRUE(::lstat((data / "config.json").c_str(), &now) == 0 && S_ISREG(now.st_mode)) << c.name;
-      EXPECT_EQ(folder.read("data/config.json"), kSavedText) << c.name;
+      EXPECT_TRUE(::lstat(written.c_str(), &now) == 0 && S_ISREG(now.st_mode)) << c.name;
+      EXPECT_EQ(folder.read(c.written), kSavedText + (c.keys_kept ? kKeys : "") + "\n}") << c.name;
       if (had_file) {
         EXPECT_EQ(now.st_mode & 0777, former.st_mode & 0777) << c.name;
       }
-      data_after.erase("config.json");
-      auto expected = data_before;
-      expected.erase("config.json");
-      EXPECT_EQ(data_after, expected) << c.name;
+      // Everything but the written file stands as it was.
+      auto data_expected = data_before;
+      auto outside_expected = outside_before;
+      const std::string name = written.filename().string();
+      auto [after, expected] = written.parent_path() == data ? std::tie(data_after, data_expected)
+                                                              : std::tie(outside_after, outside_expected);
+      after.erase(name);
+      expected.erase(name);
+      EXPECT_EQ(data_after, data_expected) << c.name;
+      EXPECT_EQ(outside_after, outside_expected) << c.name;
     } else {
       EXPECT_FALSE(answer->ok) << c.name;
       EXPECT_EQ(answer->text, c.error) << c.name;
       EXPECT_EQ(data_after, data_before) << c.name;
+      EXPECT_EQ(outside_after, outside_before) << c.name;
       // The record in memory keeps the new values for the run.
       EXPECT_EQ(call_within(state, "get_loja", "{}")->text, "\"Nova\"") << c.name;
     }
-    EXPECT_EQ(testing::snapshot(outside), outside_before) << c.name;
+    for (const fs::path& at : locked) fs::permissions(at, fs::perms(0755));
+    locked.clear();
   }
 }
 

@@ -2,16 +2,22 @@
 // own, with HOME pointed at a temporary folder.
 #include <gtest/gtest.h>
 
+#include <spawn.h>
+#include <sys/file.h>
+#include <sys/inotify.h>
 #include <sys/wait.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <regex>
 #include <sstream>
+#include <thread>
 #include <vector>
 
 #include "hostile_files.h"
 #include "main/installation.h"
 #include "main/startup.h"
+#include "plugins/app/app_state.h"
 #include "temp_folder.h"
 
 namespace somarel::startup {
@@ -160,7 +166,7 @@ TEST(FoundationStartup, KeyPairCases) {
   for (const auto& c : cases) {
     TempFolder folder;
     if (!c.file.empty()) folder.write("config.json", c.file);
-    KeyPair keys = load_api_keys(folder.path() / "config.json", installation);
+    KeyPair keys = load_api_keys(app::read_config_file(folder.path() / "config.json"), installation);
     EXPECT_EQ(keys.anon_key, c.anon) << c.name;
     EXPECT_EQ(keys.service_key, c.service) << c.name;
   }
@@ -178,7 +184,9 @@ TEST(FoundationStartup, KeysAndInstallationOnHostileNodes) {
       continue;
     }
     const auto before = testing::snapshot(folder.path());
-    auto keys = testing::within(10s, [config, installation] { return load_api_keys(config, installation); });
+    auto keys = testing::within(10s, [config, installation] {
+      return load_api_keys(app::read_config_file(config), installation);
+    });
     if (!keys) {
       ADD_FAILURE() << node.name << ": the key pair did not come back";
       continue;
@@ -196,27 +204,62 @@ TEST(FoundationStartup, KeysAndInstallationOnHostileNodes) {
   }
 }
 
-TEST(FoundationStartup, LinksAtTheTwoNames) {
-  // "config.json" is the program's own: a link there is not followed, even
-  // to a good file. "installation.json" is the installer's, beside a program
-  // the installer owns: a link there is followed to a regular file.
-  TempFolder folder;
-  std::filesystem::create_directories(folder.path() / "elsewhere");
-  folder.write("elsewhere/config.json", R"({"SUPABASE_ANON_KEY":"a","SUPABASE_SERVICE_KEY":"s"})");
-  folder.write("elsewhere/installation.json",
-               R"({"base_url":"https://h.invalid/","anon_key":"ia","service_key":"is"})");
-  ASSERT_TRUE(testing::make_link(folder.path() / "config.json", folder.path() / "elsewhere/config.json"));
-  ASSERT_TRUE(testing::make_link(folder.path() / "installation.json", "elsewhere/installation.json"));
+// Both files may be kept elsewhere: a link at either name is followed to a
+// regular file, and through the driver's start-up the settings and the key
+// pair come from the linked config.json.
+TEST(FoundationStartup, LinksAtTheTwoNamesAreFollowed) {
+  TempFolder home;
+  const auto data_dir = home.path() / ".local" / "share" / "Somarel";
+  std::filesystem::create_directories(data_dir);
+  std::filesystem::create_directories(home.path() / "elsewhere");
+  home.write("elsewhere/config.json",
+             R"({"SUPABASE_ANON_KEY":"a","SUPABASE_SERVICE_KEY":"s","loja":"Ortelha","pdv_nome":"P",)"
+             R"("operador_default":"","turno_default":"","sync_automatico":true,"auto_open_printer":false})");
+  home.write("elsewhere/installation.json",
+             R"({"base_url":"https://h.invalid/","anon_key":"ia","service_key":"is"})");
+  ASSERT_TRUE(testing::make_link(data_dir / "config.json", home.path() / "elsewhere/config.json"));
+  ASSERT_TRUE(testing::make_link(home.path() / "installation.json", "elsewhere/installation.json"));
 
-  Installation installation = load_installation(folder.path() / "installation.json");
+  Installation installation = load_installation(home.path() / "installation.json");
   EXPECT_EQ(installation.base_url, "https://h.invalid");
   EXPECT_EQ(installation.anon_key, "ia");
   EXPECT_EQ(installation.service_key, "is");
-  KeyPair keys = load_api_keys(folder.path() / "config.json", installation);
-  EXPECT_EQ(keys.source, KeySource::Installation);
-  EXPECT_EQ(keys.anon_key, "ia");
-  // The same file at its own name gives the pair.
-  EXPECT_EQ(load_api_keys(folder.path() / "elsewhere/config.json", installation).anon_key, "a");
+  KeyPair keys = load_api_keys(app::read_config_file(data_dir / "config.json"), installation);
+  EXPECT_EQ(keys.source, KeySource::SettingsFile);
+  EXPECT_EQ(keys.anon_key, "a");
+  EXPECT_EQ(keys.service_key, "s");
+
+  DriverRun run = run_driver(home.path(), home.path() / "installation.json", "get_loja", home.path());
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, "\"Ortelha\"\n");
+  EXPECT_NE(run.err.find("Supabase: keys carregadas de config.json"), std::string::npos) << run.err;
+}
+
+// Start-up opens config.json once, for the key pair and the settings alike:
+// two reads could take the halves from two files when another copy saves
+// in between.
+TEST(FoundationStartup, ConfigIsReadOnce) {
+  TempFolder home;
+  const auto data_dir = home.path() / ".local" / "share" / "Somarel";
+  std::filesystem::create_directories(data_dir);
+  std::ofstream(data_dir / "config.json") << R"({"SUPABASE_ANON_KEY":"a","SUPABASE_SERVICE_KEY":"s"})";
+  const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  ASSERT_GE(watch, 0);
+  ASSERT_GE(::inotify_add_watch(watch, data_dir.c_str(), IN_OPEN), 0);
+  DriverRun run = run_driver(home.path(), home.path() / "absent.json", "get_loja", home.path());
+  ASSERT_EQ(run.status, 0) << run.err;
+  // The driver has ended, so every event of its run is queued.
+  int opens = 0;
+  alignas(inotify_event) char buffer[64 * 1024];
+  for (ssize_t got; (got = ::read(watch, buffer, sizeof buffer)) > 0;) {
+    for (char* at = buffer; at < buffer + got;) {
+      const auto* event = reinterpret_cast<const inotify_event*>(at);
+      if (event->len > 0 && std::string(event->name) == "config.json") ++opens;
+      at += sizeof(inotify_event) + event->len;
+    }
+  }
+  ::close(watch);
+  EXPECT_EQ(opens, 1);
 }
 
 TEST(FoundationStartup, InstallationFileForms) {
@@ -308,8 +351,9 @@ TEST(FoundationStartup, StartsUpPastHostileFiles) {
 }
 
 // What a settings save cut short leaves in the data folder is removed at
-// start: the program's own temporary files only, whatever else stands at or
-// near such a name stays as it was.
+// start: the program's own temporary files only (a save in flight holds its
+// own locked, see the race below), whatever else stands at or near such a
+// name stays as it was.
 TEST(FoundationStartup, StaleSettingsTemporariesAreRemovedAtStart) {
   namespace fs = std::filesystem;
   const std::string temp = ".config.json.tmp-";
@@ -327,9 +371,22 @@ TEST(FoundationStartup, StaleSettingsTemporariesAreRemovedAtStart) {
       return ::chmod(at.c_str(), mode) == 0;
     };
   };
+  // Descriptors of files held locked as a running save holds its own.
+  std::vector<int> held;
   const Case cases[] = {
       {"own file left by a killed save", temp + "0123456789ab", true, own_file(0644)},
-      {"own file without any permission", temp + "a1b2c3d4e5f6", true, own_file(0)},
+      {"own file a running save holds locked", temp + "0123456789cd", false,
+       [&held](const fs::path& at, const fs::path&) {
+         std::ofstream(at) << R"({"loja":"Meio)";
+         const int fd = ::open(at.c_str(), O_WRONLY | O_CLOEXEC);
+         if (fd < 0) return false;
+         held.push_back(fd);
+         return ::flock(fd, LOCK_EX) == 0;
+       }},
+      // Only a file that opens can be locked to tell it from a save in
+      // flight: without read permission only root, who opens it all the
+      // same, removes it.
+      {"own file without any permission", temp + "a1b2c3d4e5f6", ::geteuid() == 0, own_file(0)},
       {"own empty file", temp + "ffffffffffff", true,
        [](const fs::path& at, const fs::path&) { return std::ofstream(at).good(); }},
       {"another user's file", temp + "00000000beef", false,
@@ -379,6 +436,8 @@ TEST(FoundationStartup, StaleSettingsTemporariesAreRemovedAtStart) {
     std::erase_if(after, [](const auto& entry) { return entry.first.starts_with("fechamento.db"); });
     EXPECT_EQ(after, expected) << c.name;
     EXPECT_EQ(testing::snapshot(elsewhere.path()), elsewhere_before) << c.name;
+    for (int fd : held) ::close(fd);
+    held.clear();
   }
 }
 
@@ -396,6 +455,84 @@ TEST(FoundationStartup, SaveAfterRemovingAStaleTemporary) {
   EXPECT_EQ(names, std::set<std::string>{"config.json"});
   DriverRun read = run_driver(home.path(), home.path() / "absent.json", "get_loja", home.path());
   EXPECT_EQ(read.out, "\"Nova\"\n") << read.err;
+}
+
+// Runs `command` with /bin/sh, apart from the test's own process; its exit
+// status, or -1 when it did not exit.
+int run_shell(const std::string& command) {
+  pid_t pid = 0;
+  const char* argv[] = {"/bin/sh", "-c", command.c_str(), nullptr};
+  if (::posix_spawn(&pid, "/bin/sh", nullptr, nullptr, const_cast<char* const*>(argv), environ) != 0) {
+    return -1;
+  }
+  int status = 0;
+  if (::waitpid(pid, &status, 0) != pid) return -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// A save in flight is never taken for one cut short: one copy saves the
+// shop 3,000 times while 300 other copies start on the same data folder,
+// each start clearing the stale temporaries. Every save answers ok, every
+// start reads a whole record, and the last value is the one in the file.
+TEST(FoundationStartup, SavesSurviveCopiesStartingOnTheSameFolder) {
+  namespace fs = std::filesystem;
+  constexpr int kSaves = 3000;
+  constexpr int kStarts = 300;
+  constexpr int kStarters = 3;
+  TempFolder folder;
+  const fs::path data = folder.path() / "data";
+  const std::string driver = std::string(kDriverBound) + "'" SOMAREL_INVOKE "' --installation '" +
+                             (folder.path() / "absent.json").string() + "' --data-dir '" + data.string() + "' ";
+  // The folder and the store exist before the race starts.
+  ASSERT_EQ(run_shell(driver + "get_loja >/dev/null 2>&1"), 0);
+  {
+    std::ofstream lines(folder.path() / "saves");
+    for (int i = 0; i < kSaves; ++i) lines << "set_loja {\"loja\":\"L-" << i << "\"}\n";
+  }
+  std::atomic<bool> saving = true;
+  int saver_status = -1;
+  std::thread saver([&] {
+    saver_status = run_shell(driver + "--stdin <'" + (folder.path() / "saves").string() + "' >'" +
+                             (folder.path() / "answers").string() + "' 2>/dev/null");
+    saving = false;
+  });
+  std::atomic<int> starts = 0;
+  std::vector<std::thread> starters;
+  for (int t = 0; t < kStarters; ++t) {
+    starters.emplace_back([&, t] {
+      const std::string out = (folder.path() / ("start-" + std::to_string(t))).string();
+      for (int n; saving && (n = starts++) < kStarts;) {
+        const int status = run_shell(driver + "get_loja >>'" + out + "' 2>/dev/null");
+        EXPECT_EQ(status, 0) << "start " << n;
+      }
+    });
+  }
+  for (auto& starter : starters) starter.join();
+  saver.join();
+  ASSERT_EQ(saver_status, 0);
+
+  // A positive control of the overlap: the starts ran while the saves did.
+  std::printf("starts during the saves: %d\n", std::min(starts.load(), kStarts));
+  EXPECT_GT(starts.load(), kStarters) << "no start overlapped the saves";
+  const std::string answers = folder.read("answers");
+  int answered_ok = 0, shown = 0;
+  for (const std::string& line : lines_of(answers)) {
+    if (line == "ok null") {
+      ++answered_ok;
+    } else if (++shown <= 5) {
+      ADD_FAILURE() << "save answered: " << line;
+    }
+  }
+  EXPECT_EQ(answered_ok, kSaves);
+  EXPECT_EQ(app::load_app_config(data / "config.json").loja, "L-" + std::to_string(kSaves - 1));
+  for (int t = 0; t < kStarters; ++t) {
+    for (const std::string& line : lines_of(folder.read("start-" + std::to_string(t)))) {
+      EXPECT_TRUE(std::regex_match(line, std::regex(R"re("(Lumeira|L-\d+)")re"))) << line;
+    }
+  }
+  std::set<std::string> names = testing::names_in(data);
+  std::erase_if(names, [](const std::string& name) { return name.starts_with("fechamento.db"); });
+  EXPECT_EQ(names, std::set<std::string>{"config.json"});
 }
 
 TEST(FoundationStartup, DriverUsageErrorsStartNothing) {

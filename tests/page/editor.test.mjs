@@ -178,6 +178,16 @@ describe('past-closing editor', () => {
     assert.deepEqual(await app.exec(`return [estado.id, val('f-saldo-esperado')];`), [-1, '1,00']);
   });
 
+  test('a correction that matches no row on the server is told as a failure', async () => {
+    await app.exec(`openEditModal(arguments[0]);`, { ...record, id_fechamento: 'lumeira_2026-06-11_ninguem' });
+    await waitFor(() => app.exists('#modal-edit'), 'the editor');
+    const before = app.messageBoxes().length;
+    await app.click('#edit-save-btn');
+    assert.equal((await app.messagesUntil(before + 1))[before], 'Erro ao salvar: API error: Nenhum registro atualizado');
+    assert.equal(await app.exists('#modal-edit'), true, 'the editor keeps the correction for another try');
+    await app.click('#modal-edit .hx-close-btn');
+  });
+
   test('a record without a known shop or shift; its key made from shop, date and operator', async () => {
     await app.exec(`abrirEditaFechamento({ loja: 'Centro', turno: 'noite', data: '2026-06-01', operador: 'Op 2' });`);
     await waitFor(() => app.exists('#modal-edit'), 'the editor');

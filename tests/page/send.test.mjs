@@ -228,9 +228,9 @@ describe('a draft whose identity changes', () => {
     await fillForm(app, { ...SAMPLE, loja: 'Ortelha', operador: 'Caio' });
     await app.exec(`return nativeSaveLocal();`);
     await waitFor(() => localRows('Ortelha').find(r => r.operador === 'Caio'), 'the row of "Caio"');
-    // A row kept with a later update time and another uuid: the store keeps
-    // it and answers that the draft's uuid has no row.
-    sqlite(`UPDATE fechamentos SET uuid = 'held-elsewhere', atualizado_em = '9999-12-31T00:00:00.000Z'
+    // A row stored with the last update time a save can write: the store
+    // keeps it and answers that the save wrote no row.
+    sqlite(`UPDATE fechamentos SET uuid = 'held-elsewhere', atualizado_em = '9999-12-31T23:59:59.999Z'
       WHERE operador = 'Caio'`);
     const refused = 'SQLite error: Query returned no rows';
 

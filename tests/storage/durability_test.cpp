@@ -1,6 +1,7 @@
 // Reliability on a real file: a saving process killed in the middle of a
-// burst loses no answered save and leaves a sound file; a second process on
-// the same data folder waits for the busy timeout, answers "database is
+// burst loses no answered save and leaves a sound file; two processes saving
+// the same closing are each answered as the row they made; a second process
+// on the same data folder waits for the busy timeout, answers "database is
 // locked", and loses nothing.
 //
 // Children are forked before the parent opens any connection of its own, so
@@ -13,6 +14,7 @@
 #include <map>
 #include <random>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -107,6 +109,81 @@ TEST(StorageDurability, KilledMidBurstKeepsEveryAnsweredSaveAndASoundFile) {
     }
   }
   EXPECT_GT(answered.size(), 6u);
+}
+
+// The child of the race below: saves one closing (the same shop, date,
+// operator and shift for both children) `saves` times under uuids of its
+// own, and reports each answer as one line "ok ID UUID" or "err TEXT".
+[[noreturn]] void save_one_closing(const std::filesystem::path& data_dir, const std::string& copy,
+                                   int saves, int report_fd) {
+  auto db = open_store(data_dir);
+  if (!db.ok()) _exit(2);
+  for (int i = 0; i < saves; ++i) {
+    json::Value estado = page_estado(copy + "-" + std::to_string(i));
+    estado["fechamento"] = i;
+    auto saved = salvar_fechamento(**db, estado);
+    write_all(report_fd, saved.ok() ? "ok " + std::to_string(saved->id) + " " + saved->uuid + "\n"
+                                    : "err " + saved.error() + "\n");
+  }
+  _exit(0);
+}
+
+// Two copies of the program save the same closing at once, each with its
+// own uuids: every save lands and is answered as the row it made, none as
+// "Query returned no rows" (the other copy's save between this one's write
+// and its look-up).
+TEST(StorageTwoProcesses, SameClosingFromTwoCopiesIsAnsweredAsStored) {
+  constexpr int kSaves = 2000;
+  TempDir dir;
+  struct Copy {
+    std::string name;
+    pid_t pid = -1;
+    FILE* reports = nullptr;
+    std::vector<std::string> answers;
+  } copies[] = {{"a", -1, nullptr, {}}, {"b", -1, nullptr, {}}};
+  for (Copy& copy : copies) {
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    copy.pid = fork();
+    ASSERT_GE(copy.pid, 0);
+    if (copy.pid == 0) {
+      close(fds[0]);
+      save_one_closing(dir.path(), copy.name, kSaves, fds[1]);
+    }
+    close(fds[1]);
+    copy.reports = fdopen(fds[0], "r");
+    ASSERT_NE(copy.reports, nullptr);
+  }
+  for (Copy& copy : copies) {
+    char line[512];
+    while (std::fgets(line, sizeof line, copy.reports) != nullptr) copy.answers.emplace_back(line);
+    std::fclose(copy.reports);
+    int status = 0;
+    ASSERT_EQ(waitpid(copy.pid, &status, 0), copy.pid);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "child status " << status;
+  }
+
+  RawDb raw(dir.path() / "fechamento.db");
+  EXPECT_EQ(raw.scalar("SELECT COUNT(*) FROM fechamentos"), "1");
+  const std::string id = raw.scalar("SELECT id FROM fechamentos");
+  const std::string stored = raw.scalar("SELECT uuid || ' ' || CAST(fechamento AS INTEGER) FROM fechamentos");
+  int failures = 0;
+  for (const Copy& copy : copies) {
+    ASSERT_EQ(copy.answers.size(), static_cast<size_t>(kSaves)) << copy.name;
+    for (size_t i = 0; i < copy.answers.size(); ++i) {
+      const std::string expected = "ok " + id + " " + copy.name + "-" + std::to_string(i) + "\n";
+      if (copy.answers[i] != expected && ++failures <= 5) {
+        ADD_FAILURE() << copy.name << " save " << i << " answered " << copy.answers[i];
+      }
+    }
+  }
+  EXPECT_EQ(failures, 0);
+  // The row is the last save of one of the two.
+  const std::string last = " " + std::to_string(kSaves - 1);
+  EXPECT_TRUE(stored == "a-" + std::to_string(kSaves - 1) + last ||
+              stored == "b-" + std::to_string(kSaves - 1) + last)
+      << stored;
+  EXPECT_EQ(raw.scalar("PRAGMA integrity_check"), "ok");
 }
 
 TEST(StorageTwoProcesses, SecondCopyWaitsThenAnswersLockedAndLosesNothing) {

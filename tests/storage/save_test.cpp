@@ -153,23 +153,55 @@ TEST_F(StorageSave, OutsideTextsAreStoredLiterallyNeverRunAsSql) {
   EXPECT_EQ(count(), "1");
 }
 
-TEST_F(StorageSave, LaterStoredUpdateTimeKeepsTheRow) {
-  ASSERT_TRUE(salvar_fechamento(*db_, page_estado("u-1")).ok());
-  // The clock was set back: the stored time is later than any new save's.
-  ASSERT_EQ(raw_->exec("UPDATE fechamentos SET atualizado_em = '9999-12-31T23:59:59.999Z'"), "");
-  const std::string before = column("uuid || tabelas_json || fechamento", 1);
-  json::Value changed = page_estado("u-1");
-  changed["fechamento"] = 1;
-
-  auto same_uuid = salvar_fechamento(*db_, changed);
-  ASSERT_TRUE(same_uuid.ok()) << same_uuid.error();
-  EXPECT_EQ(same_uuid->id, 1);
-  EXPECT_EQ(column("uuid || tabelas_json || fechamento", 1), before);
-
-  auto other_uuid = salvar_fechamento(*db_, page_estado("u-9"));
-  ASSERT_FALSE(other_uuid.ok());
-  EXPECT_EQ(other_uuid.error(), "SQLite error: Query returned no rows");
-  EXPECT_EQ(column("uuid || tabelas_json || fechamento", 1), before);
+// A stored update time later than the clock (the clock was set back) holds
+// no save off: the save writes one millisecond past it and lands, whichever
+// uuid it carries. Only a stored time that no time of the form can pass
+// keeps the row, and then the save answers that it wrote nothing.
+TEST_F(StorageSave, StoredTimeAheadOfTheClock) {
+  // Two saves over the stored row: troco 999 with its own uuid, then
+  // troco 100 with another; each lands with the time given, or is kept out.
+  struct Case {
+    const char* stored;
+    const char* first;   // the row's update time after the first save; nullptr: kept
+    const char* second;  // after the second
+  } cases[] = {
+      {"2099-06-30T23:59:59.999Z", "2099-07-01T00:00:00.000Z", "2099-07-01T00:00:00.001Z"},
+      {"9999-12-31T23:59:59.998Z", "9999-12-31T23:59:59.999Z", nullptr},
+      {"9999-12-31T23:59:59.999Z", nullptr, nullptr},
+      {"zzzz", nullptr, nullptr},  // no time, after every time as text
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.stored);
+    ASSERT_EQ(raw_->exec("DELETE FROM fechamentos"), "");
+    auto inserted = salvar_fechamento(*db_, page_estado("u-1"));
+    ASSERT_TRUE(inserted.ok()) << inserted.error();
+    const int64_t id = inserted->id;
+    ASSERT_EQ(raw_->exec(std::string("UPDATE fechamentos SET atualizado_em = '") + c.stored + "'"), "");
+    json::Value troco_999 = page_estado("u-1");
+    troco_999["saldo_troco"] = 999;
+    const struct {
+      json::Value estado;
+      const char* uuid;
+      const char* written;
+      const char* row;  // uuid and troco once written
+    } saves[] = {{troco_999, "u-1", c.first, "u-1|999.0|"}, {page_estado("u-9"), "u-9", c.second, "u-9|100.0|"}};
+    for (const auto& save : saves) {
+      const std::string before = column("uuid || tabelas_json || saldo_troco || atualizado_em", id);
+      auto saved = salvar_fechamento(*db_, save.estado);
+      if (save.written != nullptr) {
+        ASSERT_TRUE(saved.ok()) << save.uuid << ": " << saved.error();
+        EXPECT_EQ(write_save_result(*saved),
+                  R"({"id":)" + std::to_string(id) + R"(,"uuid":")" + save.uuid + R"(","sync_status":"local"})");
+        EXPECT_EQ(column("uuid || '|' || saldo_troco || '|' || atualizado_em", id),
+                  std::string(save.row) + save.written);
+      } else {
+        ASSERT_FALSE(saved.ok()) << save.uuid;
+        EXPECT_EQ(saved.error(), "SQLite error: Query returned no rows") << save.uuid;
+        EXPECT_EQ(column("uuid || tabelas_json || saldo_troco || atualizado_em", id), before) << save.uuid;
+      }
+    }
+    EXPECT_EQ(count(), "1");
+  }
 }
 
 // The record the save builds from odd page values.
@@ -236,6 +268,33 @@ TEST(StorageSaveStamps, UpdateTimeHasThreeFractionDigitsTruncated) {
   EXPECT_EQ(utc_update_time(1714588205000), "2024-05-01T18:30:05.000Z");
   EXPECT_EQ(utc_update_time(1714588205999), "2024-05-01T18:30:05.999Z");
   EXPECT_EQ(utc_update_time(0), "1970-01-01T00:00:00.000Z");
+}
+
+// The time a save writes over a stored one: the later of the clock and one
+// millisecond past the stored time, when that is a time of the form.
+TEST(StorageSaveStamps, UpdateTimeAfterTheStoredOne) {
+  const int64_t now = 1714588205123;  // 2024-05-01T18:30:05.123Z
+  struct Case {
+    std::optional<std::string_view> stored;
+    const char* written;
+  } cases[] = {
+      {std::nullopt, "2024-05-01T18:30:05.123Z"},
+      {"2024-05-01T18:30:05.122Z", "2024-05-01T18:30:05.123Z"},  // the usual save
+      {"2024-05-01T18:30:05.123Z", "2024-05-01T18:30:05.124Z"},  // two saves in one millisecond
+      {"2099-12-31T23:59:59.999Z", "2100-01-01T00:00:00.000Z"},
+      {"2028-02-28T23:59:59.999Z", "2028-02-29T00:00:00.000Z"},
+      {"9999-12-31T23:59:59.998Z", "9999-12-31T23:59:59.999Z"},
+      {"9999-12-31T23:59:59.999Z", "2024-05-01T18:30:05.123Z"},  // no later time in the form
+      {"2099-02-30T00:00:00.000Z", "2024-05-01T18:30:05.123Z"},  // no such day
+      {"2099-01-01T24:00:00.000Z", "2024-05-01T18:30:05.123Z"},
+      {"2099-01-01 00:00:00", "2024-05-01T18:30:05.123Z"},       // the creation time's form
+      {"2099-01-01T00:00:00.000", "2024-05-01T18:30:05.123Z"},
+      {"+099-01-01T00:00:00.000Z", "2024-05-01T18:30:05.123Z"},
+      {"", "2024-05-01T18:30:05.123Z"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(update_time_after(c.stored, now), c.written) << c.stored.value_or("(none)");
+  }
 }
 
 }  // namespace

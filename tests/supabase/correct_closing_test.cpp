@@ -94,14 +94,20 @@ TEST_F(SupabaseCorrect, RefusedCorrectionLogsTheErrorLine) {
   EXPECT_NE(lines.find("ERROR somarel::plugins::supabase] [PATCH] HTTP 400 body: " + server), std::string::npos) << lines;
 }
 
-TEST_F(SupabaseCorrect, NoMatchingRowStillSucceeds) {
+// The server lists the rows it changed; none is a failure, never "ok".
+TEST_F(SupabaseCorrect, NoMatchingRowIsAFailure) {
+  const json::Value before = rows("fechamentos_web");
   StderrCapture log;
   auto answer = sb_atualizar_fechamento(*sb, "pão quente_x", json::Value::parse(R"({"edited_by":"a"})"));
   std::string lines = log.finish();
-  ASSERT_TRUE(answer.ok()) << answer.error();
-  EXPECT_EQ(answer.value()["id_fechamento"], "pão quente_x");
+  ASSERT_FALSE(answer.ok());
+  EXPECT_EQ(answer.error(), "API error: Nenhum registro atualizado");
   EXPECT_EQ(requests().back()["url"], "/rest/v1/fechamentos_web?id_fechamento=eq.p%C3%A3o%20quente_x");
-  EXPECT_NE(lines.find("[PATCH] sucesso — resposta: []\n"), std::string::npos) << lines;
+  EXPECT_EQ(rows("fechamentos_web"), before);
+  EXPECT_NE(lines.find("ERROR somarel::plugins::supabase] [PATCH] nenhum registro atualizado — resposta: []\n"),
+            std::string::npos)
+      << lines;
+  EXPECT_EQ(lines.find("sucesso"), std::string::npos) << lines;
 }
 
 TEST_F(SupabaseCorrect, UnreadableSuccessBodyWarnsAndSucceeds) {

@@ -2,6 +2,7 @@
 // holds it for the run.
 #pragma once
 
+#include <array>
 #include <filesystem>
 #include <mutex>
 #include <optional>
@@ -23,6 +24,11 @@ struct AppConfig {
   bool auto_open_printer = false;
   std::optional<bool> loja_fixa;
 };
+
+// The field names, in record order.
+inline constexpr std::array<std::string_view, 7> kAppConfigFields = {
+    "loja",          "pdv_nome",          "operador_default", "turno_default",
+    "sync_automatico", "auto_open_printer", "loja_fixa"};
 
 // Strict reading of a settings record (object form or 7-element array
 // form). From text: the reader's message with its position; from a value

@@ -70,10 +70,6 @@ Status take_field(std::size_t i, const json::Value& v, AppConfig& config) {
   }
 }
 
-constexpr std::array<std::string_view, 7> kFieldNames = {
-    "loja",          "pdv_nome",          "operador_default", "turno_default",
-    "sync_automatico", "auto_open_printer", "loja_fixa"};
-
 }  // namespace
 
 Result<AppConfig> read_app_config_text(std::string_view text) {
@@ -86,23 +82,23 @@ Result<AppConfig> read_app_config_value(const json::Value& value) {
     // Members in the value's own (sorted) order; the first bad one fails.
     std::array<bool, 7> seen{};
     for (auto it = value.begin(); it != value.end(); ++it) {
-      for (std::size_t i = 0; i < kFieldNames.size(); ++i) {
-        if (it.key() != kFieldNames[i]) continue;
+      for (std::size_t i = 0; i < kAppConfigFields.size(); ++i) {
+        if (it.key() != kAppConfigFields[i]) continue;
         Status status = take_field(i, it.value(), config);
         if (!status.ok()) return std::move(status).take_error();
         seen[i] = true;
       }
     }
-    for (std::size_t i = 0; i + 1 < kFieldNames.size(); ++i) {
+    for (std::size_t i = 0; i + 1 < kAppConfigFields.size(); ++i) {
       if (!seen[i]) {
-        return fail("missing field `" + std::string(kFieldNames[i]) + "`");
+        return fail("missing field `" + std::string(kAppConfigFields[i]) + "`");
       }
     }
     return config;
   }
   if (value.is_array()) {
     const std::size_t length = value.size();
-    for (std::size_t i = 0; i < kFieldNames.size(); ++i) {
+    for (std::size_t i = 0; i < kAppConfigFields.size(); ++i) {
       if (i >= length) {
         return fail("invalid length " + std::to_string(i) + ", expected " +
                     std::string(kRecordName) + " with 7 elements");
@@ -110,7 +106,7 @@ Result<AppConfig> read_app_config_value(const json::Value& value) {
       Status status = take_field(i, value[i], config);
       if (!status.ok()) return std::move(status).take_error();
     }
-    if (length > kFieldNames.size()) {
+    if (length > kAppConfigFields.size()) {
       return fail("invalid length " + std::to_string(length) +
                   ", expected fewer elements in array");
     }

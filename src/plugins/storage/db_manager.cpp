@@ -39,20 +39,6 @@ namespace {
 
 constexpr std::string_view kLogTarget = "somarel::plugins::storage";
 
-// Runs each statement of `script` in turn, each in its own automatic
-// transaction; a statement that yields rows is stepped once.
-Status run_script(sqlite3* connection, std::string_view script) {
-  while (true) {
-    std::string_view tail;
-    auto statement = Statement::prepare(connection, script, &tail);
-    if (!statement.ok()) return std::move(statement).take_error();
-    if (statement->empty()) return ok_status();
-    auto stepped = statement->step();
-    if (!stepped.ok()) return std::move(stepped).take_error();
-    script = tail;
-  }
-}
-
 }  // namespace
 
 DbManager::~DbManager() { sqlite3_close_v2(connection); }

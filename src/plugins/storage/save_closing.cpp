@@ -7,6 +7,7 @@
 #include "plugins/storage/sqlite_statement.h"
 #include "plugins/storage/storage_commands.h"
 #include "plugins/storage/storage_error.h"
+#include "plugins/storage/write_transaction.h"
 
 namespace somarel::storage {
 
@@ -22,6 +23,10 @@ const char* const kUpsertSql =
     "WHERE atualizado_em <= excluded.atualizado_em";
 
 const char* const kIdByUuidSql = "SELECT id FROM fechamentos WHERE uuid = ?1";
+
+const char* const kStoredUpdateTimeSql =
+    "SELECT atualizado_em FROM fechamentos "
+    "WHERE loja = ?1 AND data = ?2 AND operador = ?3 AND turno = ?4";
 
 namespace {
 
@@ -96,11 +101,33 @@ Result<ListTexts> write_list_texts(const FechamentoData& record) {
   }
 }
 
-Result<SaveResult> save_locked(sqlite3* connection, const FechamentoData& record) {
+// The update time of the row stored for the record's shop, date, operator
+// and shift; nothing when there is none or it is no text.
+Result<std::optional<std::string>> stored_update_time(sqlite3* connection,
+                                                      const FechamentoData& record) {
+  auto look = Statement::prepare(connection, kStoredUpdateTimeSql);
+  if (!look.ok()) return std::move(look).take_error();
+  Statement& s = *look;
+  for (Status b : {s.bind_text(1, record.loja), s.bind_text(2, record.data),
+                   s.bind_text(3, record.operador), s.bind_text(4, record.turno)}) {
+    if (!b.ok()) return std::move(b).take_error();
+  }
+  auto row = s.step();
+  if (!row.ok()) return std::move(row).take_error();
+  if (!*row) return std::optional<std::string>();
+  auto text = s.column_text(0);
+  if (!text.ok()) return std::optional<std::string>();
+  return std::optional<std::string>(std::move(*text));
+}
+
+// The save's statements, inside its transaction.
+Result<SaveResult> save_in_transaction(sqlite3* connection, const FechamentoData& record) {
   SaveResult result;
   result.uuid = record.uuid.empty() ? new_uuid_v4() : record.uuid;
   result.sync_status = std::string(sync_status_text(SyncStatus::Local));
-  const std::string updated_at = utc_update_time_now();
+  auto stored = stored_update_time(connection, record);
+  if (!stored.ok()) return std::move(stored).take_error();
+  const std::string updated_at = update_time_after(*stored, millis_now());
   auto texts = write_list_texts(record);
   if (!texts.ok()) return std::move(texts).take_error();
 
@@ -122,6 +149,9 @@ Result<SaveResult> save_locked(sqlite3* connection, const FechamentoData& record
     auto done = s.step();
     if (!done.ok()) return std::move(done).take_error();
   }
+  // The guard kept a stored row that no time of the form can pass: this
+  // save wrote nothing, whatever uuid the row holds.
+  if (sqlite3_changes(connection) == 0) return sqlite_error(kNoRowsMessage);
 
   auto lookup = Statement::prepare(connection, kIdByUuidSql);
   if (!lookup.ok()) return std::move(lookup).take_error();
@@ -133,6 +163,19 @@ Result<SaveResult> save_locked(sqlite3* connection, const FechamentoData& record
   if (!id.ok()) return std::move(id).take_error();
   result.id = *id;
   return result;
+}
+
+// One save in one write transaction, from the look at the stored row to the
+// look-up of the saved one: another copy of the program on the same file
+// cannot change the row in between, so the answer tells what this save did;
+// a save that fails leaves nothing of itself.
+Result<SaveResult> save_locked(sqlite3* connection, const FechamentoData& record) {
+  auto transaction = WriteTransaction::begin(connection);
+  if (!transaction.ok()) return std::move(transaction).take_error();
+  auto saved = save_in_transaction(connection, record);
+  if (!saved.ok()) return saved;
+  if (auto committed = transaction->commit(); !committed.ok()) return std::move(committed).take_error();
+  return saved;
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Saving the page's closing record: one row of `fechamentos` per shop,
 // date, operator and shift, inserted by the first save and replaced by
-// every later one whose update time is not earlier.
+// every later one, each written with an update time later than the stored
+// row's.
 #pragma once
 
 #include <cstdint>
@@ -37,5 +38,7 @@ FechamentoData closing_from_estado(const json::Value& estado);
 extern const char* const kUpsertSql;
 // The lookup of the saved row's id by uuid (?1).
 extern const char* const kIdByUuidSql;
+// The stored row's update time for a shop, date, operator and shift (?1 … ?4).
+extern const char* const kStoredUpdateTimeSql;
 
 }  // namespace somarel::storage

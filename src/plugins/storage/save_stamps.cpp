@@ -63,9 +63,46 @@ std::string utc_update_time(int64_t millis_since_epoch) {
   return buf;
 }
 
-std::string utc_update_time_now() {
+int64_t millis_now() {
   auto since = std::chrono::system_clock::now().time_since_epoch();
-  return utc_update_time(std::chrono::duration_cast<std::chrono::milliseconds>(since).count());
+  return std::chrono::duration_cast<std::chrono::milliseconds>(since).count();
+}
+
+std::string utc_update_time_now() { return utc_update_time(millis_now()); }
+
+std::optional<int64_t> parse_update_time(std::string_view text) {
+  // "YYYY-MM-DDTHH:MM:SS.mmmZ": digits everywhere but at these places.
+  constexpr std::string_view kShape = "0000-00-00T00:00:00.000Z";
+  if (text.size() != kShape.size()) return std::nullopt;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const bool digit = text[i] >= '0' && text[i] <= '9';
+    if (kShape[i] == '0' ? !digit : text[i] != kShape[i]) return std::nullopt;
+  }
+  auto number = [&](size_t at, size_t digits) {
+    int value = 0;
+    for (size_t i = at; i < at + digits; ++i) value = value * 10 + (text[i] - '0');
+    return value;
+  };
+  std::tm parts{};
+  parts.tm_year = number(0, 4) - 1900;
+  parts.tm_mon = number(5, 2) - 1;
+  parts.tm_mday = number(8, 2);
+  parts.tm_hour = number(11, 2);
+  parts.tm_min = number(14, 2);
+  parts.tm_sec = number(17, 2);
+  const int64_t moment = static_cast<int64_t>(timegm(&parts)) * 1000 + number(20, 3);
+  // timegm carries an out-of-range field over (a 31 June, a 61st second):
+  // only a text that the writer gives back is a time of the form.
+  if (utc_update_time(moment) != text) return std::nullopt;
+  return moment;
+}
+
+std::string update_time_after(std::optional<std::string_view> stored, int64_t now) {
+  // 9999-12-31T23:59:59.999Z, the last moment with a four-digit year.
+  constexpr int64_t kLastMoment = 253402300799999;
+  std::optional<int64_t> before = stored ? parse_update_time(*stored) : std::nullopt;
+  if (before && *before < kLastMoment && *before + 1 > now) return utc_update_time(*before + 1);
+  return utc_update_time(now);
 }
 
 }  // namespace somarel::storage

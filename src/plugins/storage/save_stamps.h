@@ -2,7 +2,9 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 
 namespace somarel::storage {
 
@@ -13,7 +15,21 @@ std::string new_uuid_v4();
 // truncated. `millis_since_epoch` is the moment.
 std::string utc_update_time(int64_t millis_since_epoch);
 
+// The current moment in milliseconds since the epoch (UTC).
+int64_t millis_now();
+
 // utc_update_time of the current moment.
 std::string utc_update_time_now();
+
+// The moment of an update time in the form utc_update_time writes; nothing
+// for any other text.
+std::optional<int64_t> parse_update_time(std::string_view text);
+
+// The update time a save writes over a row stored with `stored` (nothing
+// for a new row): the later of `now` and one millisecond after the stored
+// time, so that a clock set back never makes the row's own time hold a save
+// off. A stored time that is not in the form, or after which the form holds
+// no later time, leaves `now`.
+std::string update_time_after(std::optional<std::string_view> stored, int64_t now);
 
 }  // namespace somarel::storage

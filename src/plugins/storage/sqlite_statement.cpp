@@ -7,6 +7,18 @@
 
 namespace somarel::storage {
 
+Status run_script(sqlite3* connection, std::string_view script) {
+  while (true) {
+    std::string_view tail;
+    auto statement = Statement::prepare(connection, script, &tail);
+    if (!statement.ok()) return std::move(statement).take_error();
+    if (statement->empty()) return ok_status();
+    auto stepped = statement->step();
+    if (!stepped.ok()) return std::move(stepped).take_error();
+    script = tail;
+  }
+}
+
 Error connection_error(sqlite3* connection) {
   return sqlite_error(sqlite3_errmsg(connection));
 }

@@ -1,5 +1,6 @@
 // One prepared SQLite statement, finalized when it goes out of scope, with
-// the store's error texts for preparing, stepping and reading columns.
+// the store's error texts for preparing, stepping and reading columns; and
+// a script of statements run one after the other.
 #pragma once
 
 #include <cstdint>
@@ -55,6 +56,11 @@ class Statement {
   sqlite3* db_ = nullptr;
   sqlite3_stmt* stmt_ = nullptr;
 };
+
+// Runs each statement of `script` in turn, each in its own automatic
+// transaction unless the script opens one; a statement that yields rows is
+// stepped once.
+Status run_script(sqlite3* connection, std::string_view script);
 
 // "SQLite error: " and the connection's current message.
 Error connection_error(sqlite3* connection);

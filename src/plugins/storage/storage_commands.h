@@ -15,11 +15,14 @@
 
 namespace somarel::storage {
 
-// salvar_fechamento: builds the record, then under the store's lock
-// chooses the uuid (the record's, or a new one), stamps the update time,
-// upserts and looks the row's id up by uuid. Errors: "Lock error", "SQLite
-// error: …" (a uuid kept by another row, "database is locked", "Query
-// returned no rows" when a later stored row was kept), "JSON error: …".
+// salvar_fechamento: builds the record, then under the store's lock and in
+// one write transaction chooses the uuid (the record's, or a new one),
+// stamps the update time (now, or one millisecond past the stored row's when
+// that is later), upserts and looks the row's id up by uuid. Errors: "Lock
+// error", "SQLite error: …" (a uuid kept by another row, "database is
+// locked", "Query returned no rows" when the stored row's time is past any
+// the save can write, so the row was kept), "JSON error: …"; a failed save
+// leaves nothing of itself.
 Result<SaveResult> salvar_fechamento(DbManager& db, const json::Value& estado);
 
 // The reading commands. `limite` goes to the database unchanged (negative:

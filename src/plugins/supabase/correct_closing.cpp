@@ -54,6 +54,10 @@ Result<json::Value> sb_atualizar_fechamento(const SupabaseClient& sb,
                                         : json::Value(json::Value::value_t::discarded);
   if (shown.is_discarded()) {
     log::warn(kTarget, "[PATCH] sucesso mas não conseguiu ler resposta");
+  } else if (shown.is_array() && shown.empty()) {
+    // The request asks for the changed rows: none means nothing was written.
+    log::error(kTarget, "[PATCH] nenhum registro atualizado — resposta: []");
+    return api_error("Nenhum registro atualizado");
   } else {
     log::info(kTarget, "[PATCH] sucesso — resposta: " + json::write(shown));
   }

@@ -23,7 +23,9 @@ Result<json::Value> sb_salvar_fechamento(const SupabaseClient& sb, const json::V
 
 // PATCHes the rows with that id_fechamento with the unprotected entries of
 // `updates`; logs the request and the answer. Answers {"id_fechamento",
-// "ok": true}; "API error: Nenhum campo para atualizar" when nothing is left.
+// "ok": true}; "API error: Nenhum campo para atualizar" when nothing is left,
+// "API error: Nenhum registro atualizado" when the server's answer lists no
+// changed row (no row has that key).
 Result<json::Value> sb_atualizar_fechamento(const SupabaseClient& sb,
                                             const std::string& id_fechamento,
                                             const json::Value& updates);
