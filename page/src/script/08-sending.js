@@ -98,12 +98,16 @@ function openConfirmModal() {
     return;
   }
   fillConfirmSummary();
-  document.getElementById('modal-confirm').classList.add('open');
+  const overlay = document.getElementById('modal-confirm');
+  overlay.classList.add('open');
+  openDialog(overlay);
 }
 
 /* closeConfirmModal(): hide the send confirmation. */
 function closeConfirmModal() {
-  document.getElementById('modal-confirm').classList.remove('open');
+  const overlay = document.getElementById('modal-confirm');
+  overlay.classList.remove('open');
+  closeDialog(overlay);
 }
 
 /* nativeEnviar(outcome): store the closing locally, then send the same
@@ -177,6 +181,8 @@ async function sendClosing() {
   } finally {
     btn.disabled = false;
     btn.textContent = SEND_BUTTON_TEXT;
+    // The closed confirmation gave the focus back to this button.
+    regainFocus(btn);
   }
 }
 
@@ -219,5 +225,6 @@ function attachSendHandlers() {
   document.getElementById('confirm-close').addEventListener('click', closeConfirmModal);
   document.getElementById('confirm-cancel').addEventListener('click', closeConfirmModal);
   document.getElementById('confirm-print').addEventListener('click', printSummaryReport);
-  document.getElementById('confirm-send').addEventListener('click', sendClosing);
+  // One send per opening of the confirmation, however often it is pressed.
+  document.getElementById('confirm-send').addEventListener('click', dialogAction(overlay, sendClosing));
 }

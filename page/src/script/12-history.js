@@ -94,6 +94,7 @@ async function openHistorico() {
     } finally {
       btn.disabled = false;
       btn.textContent = idle;
+      regainFocus(btn);
     }
   }
   if (list != null && !Array.isArray(list)) {
@@ -207,7 +208,7 @@ function buildConsultaModal(list) {
       el('div', { cls: 'hx-consulta-foot' },
         'Mostrando últimos 5 dias. Use a ', el('b', { text: 'busca por data' }),
         ' para encontrar registros mais antigos.')));
-  document.body.appendChild(overlay);
+  openDialog(overlay);
   renderConsultaRows(firstView);
 
   _recentList = list;

@@ -68,8 +68,7 @@ function askPassword() {
     input.addEventListener('keydown', ev => {
       if (ev.key === 'Enter') { ev.preventDefault(); submit(); }
     });
-    document.body.appendChild(overlay);
-    input.focus();
+    openDialog(overlay, input);
   });
 }
 
