@@ -5,7 +5,7 @@ import { describe, test, before, after, beforeEach } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import path from 'node:path';
-import { KEY, makeTempDir, removeDir, saveScreenshot, somarelInvoke, waitFor } from './page-app.mjs';
+import { KEY, localDate, makeTempDir, removeDir, saveScreenshot, somarelInvoke, waitFor } from './page-app.mjs';
 import { HostedApp, SAMPLE, fillForm, startPeer } from './send-peer.mjs';
 
 let app, dir, peer;
@@ -186,7 +186,6 @@ describe('a draft whose identity changes', () => {
   const pick = (id, value) => app.exec(`const f = document.getElementById(arguments[0]); f.value = arguments[1];
     f.dispatchEvent(new Event('change'));`, id, value);
   const sqlite = sql => execFileSync('sqlite3', [path.join(app.dataFolder, 'fechamento.db'), sql], { encoding: 'utf8' });
-  const today = () => new Date().toISOString().slice(0, 10);
   const unsaved = text => failure('').replace('Dados salvos localmente.', LOCAL_FAILED + text);
 
   test('is stored under its new identity from the next save on, also after a restart', async () => {
@@ -207,7 +206,7 @@ describe('a draft whose identity changes', () => {
     const draft = await storedDraft();
     assert.notEqual(row.uuid, first.uuid, 'a fresh uuid');
     assert.equal(draft.uuid, row.uuid, 'the stored draft carries it');
-    assert.deepEqual(draft.identidade_uuid, { loja: 'Ortelha', data: today(), operador: 'Ana Maria', turno: 'tarde' });
+    assert.deepEqual(draft.identidade_uuid, { loja: 'Ortelha', data: localDate(), operador: 'Ana Maria', turno: 'tarde' });
 
     // The send with the hosted database down: both local saves store the
     // closing as typed, and the alert says so.
