@@ -79,8 +79,8 @@ async function abrirEditaFechamentoIndex(idx) {
   const row = Array.isArray(_recentList) ? _recentList[idx] : undefined;
   if (row == null) return;
   if (!window.nativeBridge) { alert(NO_BRIDGE_TEXT); return; }
-  const rec = await buscarRegistroCompleto(row);
-  if (!rec) { alert(NOT_FOUND_TEXT); return; }
+  const rec = await recordOrAlert(row);
+  if (!rec) return;
   giveIdFechamento(rec);
   closeConsultaModal();
   if (!(await askPassword())) return;
