@@ -28,6 +28,7 @@ const hostedWrites = async () =>
   (await peer.requests()).filter(r => r.method === 'POST' && r.url.startsWith('/rest/v1/fechamentos_web')).length;
 
 const FILL_IN = '⚠️ Preencha Operador, Turno e Loja antes de enviar.';
+const DATE_MISSING = '⚠️ Preencha a Data antes de enviar.';
 // The alerts name the host of the installation's base address: the peer's.
 const host = () => new URL(peer.base_url).host;
 const success = () => `✅ Enviado com sucesso!\n\n📋 Tabela: fechamentos_web\n🌐 Servidor: ${host()}\n\nAbra o Supabase Studio para verificar.`;
@@ -55,20 +56,25 @@ describe('send button and confirmation', () => {
     assert.deepEqual(await sendButton(), { text: '💾 Enviar Fechamento', disabled: false, cls: 'btn' });
   });
 
-  // [what, form changes]
+  // The date field emptied as the operator leaves it (its change event).
+  const CLEAR_DATE = `const f = document.getElementById('f-data'); f.value = ''; f.dispatchEvent(new Event('change'));`;
+  // [what, form changes, the alert]
   const unfilled = [
-    ['an operator of blanks', `setVal('f-operador', '   ');`],
-    ['the shift "—"', `setVal('f-turno', '');`],
-    ['a shop list without a selection', `document.getElementById('f-loja').selectedIndex = -1;`],
+    ['an operator of blanks', `setVal('f-operador', '   ');`, FILL_IN],
+    ['the shift "—"', `setVal('f-turno', '');`, FILL_IN],
+    ['a shop list without a selection', `document.getElementById('f-loja').selectedIndex = -1;`, FILL_IN],
+    ['the date cleared', CLEAR_DATE, DATE_MISSING],
+    ['the date and the operator cleared', CLEAR_DATE + `setVal('f-operador', '');`, FILL_IN],
   ];
-  for (const [what, change] of unfilled) {
-    test(`${what} gives the fill-in alert and no dialog`, async () => {
+  for (const [what, change, alertText] of unfilled) {
+    test(`${what} gives its alert, no dialog and nothing sent`, async () => {
       await fillForm(app);
       await app.exec(change);
-      assert.equal(await nextMessage(() => app.click('#btn-enviar')), FILL_IN);
+      assert.equal(await nextMessage(() => app.click('#btn-enviar')), alertText);
       assert.equal(await confirmOpen(), false);
-      assert.equal(await nextMessage(() => app.exec('openConfirmModal();')), FILL_IN, 'the dialog checks again');
+      assert.equal(await nextMessage(() => app.exec('openConfirmModal();')), alertText, 'the dialog checks again');
       assert.equal(await confirmOpen(), false);
+      assert.equal(await hostedWrites(), 0);
     });
   }
 

@@ -10,6 +10,7 @@ const HOSTED_SERVER_HOST = 'supabase.vellamor.com.br';
 const SEND_BUTTON_TEXT = '💾 Enviar Fechamento';
 const SENDING_TEXT = '⏳ Enviando...';
 const FILL_IN_ALERT = '⚠️ Preencha Operador, Turno e Loja antes de enviar.';
+const DATE_ALERT = '⚠️ Preencha a Data antes de enviar.';
 const LOCAL_SAVE_FAILED = '⚠️ Não foi possível salvar localmente: ';
 
 /* ---- Send confirmation and the send ---- */
@@ -18,6 +19,15 @@ const LOCAL_SAVE_FAILED = '⚠️ Não foi possível salvar localmente: ';
 ** trimmed. */
 function identityFilled() {
   return val('f-operador').trim() !== '' && val('f-turno').trim() !== '' && val('f-loja').trim() !== '';
+}
+
+/* sendRefusal(): the alert that stops a send before anything is written,
+** or null when the closing may be sent: operator, shift and shop first,
+** then the date (in the field and in the draft that the send writes). */
+function sendRefusal() {
+  if (!identityFilled()) return FILL_IN_ALERT;
+  if (val('f-data').trim() === '' || asText(estado.data).trim() === '') return DATE_ALERT;
+  return null;
 }
 
 /* summaryLine(label, value, cls): one summary line: the label, then the
@@ -91,10 +101,12 @@ function fillConfirmSummary() {
 }
 
 /* openConfirmModal(): show the send confirmation with a fresh summary; only
-** when operator, shift and shop are filled in. */
+** when operator, shift, shop and date are filled in. The page beneath
+** takes no keys while it is open. */
 function openConfirmModal() {
-  if (!identityFilled()) {
-    alert(FILL_IN_ALERT);
+  const refusal = sendRefusal();
+  if (refusal !== null) {
+    alert(refusal);
     return;
   }
   fillConfirmSummary();
@@ -211,13 +223,7 @@ function attachSendHandlers() {
   send.id = 'btn-enviar';
   send.className = 'btn';
   send.textContent = SEND_BUTTON_TEXT;
-  send.addEventListener('click', () => {
-    if (!identityFilled()) {
-      alert(FILL_IN_ALERT);
-      return;
-    }
-    openConfirmModal();
-  });
+  send.addEventListener('click', openConfirmModal);
   old.replaceWith(send);
 
   const overlay = document.getElementById('modal-confirm');
