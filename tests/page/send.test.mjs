@@ -64,6 +64,8 @@ describe('send button and confirmation', () => {
     ['the shift "—"', `setVal('f-turno', '');`, FILL_IN],
     ['a shop list without a selection', `document.getElementById('f-loja').selectedIndex = -1;`, FILL_IN],
     ['the date cleared', CLEAR_DATE, DATE_MISSING],
+    // As Backspace leaves it: the field empty, its change event not yet fired.
+    ['the date field emptied, not yet left', `setVal('f-data', '');`, DATE_MISSING],
     ['the date and the operator cleared', CLEAR_DATE + `setVal('f-operador', '');`, FILL_IN],
   ];
   for (const [what, change, alertText] of unfilled) {
