@@ -178,6 +178,22 @@ describe('each dialog keeps the keyboard', () => {
   }
 });
 
+test('a dialog that opens beneath an open question waits until the question closes', async () => {
+  await enterOn('#btn-limpar');
+  await waitFor(() => isOpen('clear-modal'), 'the question');
+  // The history's answer, as it comes when the question was asked while
+  // the list was fetched.
+  await app.exec(`buildConsultaModal([{ id: 1, id_fechamento: 'k', data: '2026-06-11', operador: 'Marina' }]);`);
+  assert.deepEqual(await focusNow(), { dialog: 'clear-modal', el: 'clear-cancel' });
+  await assertGoesRound('clear-modal');
+  await press(ENTER);  // "Cancelar"
+  await waitFor(async () => !(await isOpen('clear-modal')), 'the question to close');
+  assert.deepEqual(await focusNow(), { dialog: 'modal-consulta', el: 'consulta-busca-de' });
+  await assertGoesRound('modal-consulta');
+  await enterOn('#modal-consulta .hx-close-btn');
+  assert.deepEqual(await focusNow(), { dialog: null, el: 'btn-limpar' });
+});
+
 describe('the confirm button acts once', () => {
   test('Enter twice on "✓ Sim, enviar e encerrar": one write, one alert', async () => {
     await fillForm(app);

@@ -4,7 +4,8 @@
  * Dialog layer
  * ------------------------------------------------------------------ */
 
-// The open dialogs, bottom to top: {overlay, returnTo, acted}. Every
+// The open dialogs, bottom to top as they lie on the screen (by stacking
+// level, then by the order of opening): {overlay, returnTo, acted}. Every
 // overlay is a child of the body. Only the top one is live: every other
 // child of the body is inert, so Tab and Shift+Tab go round the top
 // dialog's own controls (the web view wraps at the ends of the document),
@@ -25,6 +26,11 @@ function keyboardControls(root) {
     .filter(c => c.tabIndex >= 0 && !c.disabled && c.type !== 'hidden' && c.getClientRects().length > 0);
 }
 
+/* stackingLevel(overlay): the overlay's z-index as a number (0 for auto). */
+function stackingLevel(overlay) {
+  return Number(getComputedStyle(overlay).zIndex) || 0;
+}
+
 /* topDialog(): the overlay of the top open dialog, or null. */
 function topDialog() {
   return _dialogs.length ? _dialogs[_dialogs.length - 1].overlay : null;
@@ -38,18 +44,28 @@ function applyInert() {
 }
 
 /* openDialog(overlay, focusTarget): show overlay (added to the body when
-** it is not in the document) as the top dialog: the rest of the page turns
-** inert and the focus moves to focusTarget, else to the dialog's first
-** control, unless it is inside the dialog already. A dialog that is open
-** already stays where it is in the stack. */
+** it is not in the document) as an open dialog, the top one unless one on
+** a higher level is open: the rest of the page turns inert and the focus
+** moves to focusTarget, else to the dialog's first control, unless it is
+** inside the dialog already. A dialog that is open already stays where it
+** is in the stack. */
 function openDialog(overlay, focusTarget) {
   closeRemovedDialogs();
   if (!overlay.isConnected) document.body.appendChild(overlay);
   if (!_dialogs.some(d => d.overlay === overlay)) {
     let active = document.activeElement;
     if (!active || active === document.body) active = _lastBlurred && _lastBlurred.isConnected ? _lastBlurred : null;
-    const returnTo = active && active !== document.body && !overlay.contains(active) ? active : null;
-    _dialogs.push({ overlay, returnTo, acted: false });
+    const entry = { overlay, returnTo: active && !overlay.contains(active) ? active : null, acted: false };
+    // One that opens beneath a dialog on a higher level (an answer that
+    // came while a question was asked) goes in under it and, once that
+    // closes, sends the focus back where that would have.
+    const level = stackingLevel(overlay);
+    const above = _dialogs.findIndex(d => stackingLevel(d.overlay) > level);
+    if (above < 0) _dialogs.push(entry);
+    else {
+      entry.returnTo = _dialogs[above].returnTo;
+      _dialogs.splice(above, 0, entry);
+    }
   }
   applyInert();
   if (topDialog() === overlay && !overlay.contains(document.activeElement)) {
