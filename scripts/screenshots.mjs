@@ -19,15 +19,14 @@ import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
 import * as harness from '../tests/window/harness.mjs';
-import { SOURCE_DIR, waitFor } from '../tests/page/page-app.mjs';
+import { SOURCE_DIR, fakeClock, waitFor } from '../tests/page/page-app.mjs';
 import { HostedApp, Peer, closingRow, startPeer } from '../tests/page/history-peer.mjs';
 import { fillForm } from '../tests/page/send-peer.mjs';
 
 const OUT = path.resolve(process.argv[2] || path.join(SOURCE_DIR, 'docs', 'screenshots'));
 
 // The evening of TODAY's afternoon shift; each process's clock runs on from
-// there. Monotonic time is left alone: the program's and WebKit's timers
-// run on it.
+// there (fakeClock).
 const CLOCK = '2026-06-19 18:30:00';
 
 // The closing of the afternoon shift being typed at the till: system total
@@ -134,15 +133,7 @@ function shopEnvironment() {
   try { locales = execFileSync('locale', ['-a'], { encoding: 'utf8' }); } catch {}
   if (!/^pt_BR\.utf-?8$/im.test(locales))
     throw new Error('the pt_BR.UTF-8 locale is missing: run scripts/install-deps.sh');
-  const lib = fs.readdirSync('/usr/lib', { withFileTypes: true })
-    .filter(d => d.isDirectory())
-    .map(d => path.join('/usr/lib', d.name, 'faketime', 'libfaketimeMT.so.1'))
-    .find(f => fs.existsSync(f));
-  if (!lib) throw new Error('libfaketime is missing (package faketime): run scripts/install-deps.sh');
-  return {
-    LANG: 'pt_BR.UTF-8', LC_ALL: 'pt_BR.UTF-8',
-    LD_PRELOAD: lib, FAKETIME: '@' + CLOCK, FAKETIME_DONT_FAKE_MONOTONIC: '1',
-  };
+  return { LANG: 'pt_BR.UTF-8', LC_ALL: 'pt_BR.UTF-8', ...fakeClock(CLOCK) };
 }
 
 async function main() {

@@ -1,6 +1,6 @@
 // The history of closings and the record report, in the program's window,
 // against the hosted-database peer on a real PostgreSQL.
-import { describe, test, before, after } from 'node:test';
+import { describe, test, before, after, beforeEach } from 'node:test';
 import assert from 'node:assert/strict';
 import { startPeer, Peer, HostedApp, closingRow, waitFor } from './history-peer.mjs';
 
@@ -118,6 +118,60 @@ describe('history list', () => {
     assert.equal(boxes[before], 'Registro não encontrado.');
     assert.equal(await app.exists('#modal-consulta'), false);
     assert.equal(await app.exists('#modal-relatorio'), false);
+  });
+});
+
+describe('a record lookup that fails is told as a failure', () => {
+  const FAILED = '⚠️ Erro ao buscar o registro no servidor.\n\nErro: ';
+  const failing = body => ({ status: 503, body, content_type: 'text/plain' });
+  const nothing = { status: 200, body: '[]', content_type: 'application/json; charset=utf-8' };
+  // [what, the answers of the lookups in turn (a list row has an id and an
+  // id_fechamento: two lookups), the alert (null: none)]
+  const ANSWERS = [
+    ['every lookup failing', [failing('por id'), failing('por chave')], FAILED + 'API error: HTTP 503: por chave'],
+    ['the first failing and the next finding it', [failing('por id')], null],
+    ['every lookup answering nothing', [nothing, nothing], 'Registro não encontrado.'],
+  ];
+  // [the row action, how it starts, what opens once the record is found,
+  // whether the list stays open when it is not]
+  const PATHS = [
+    ['the report', () => app.click('#consulta-tbody tr:first-child td:first-child'), '#modal-relatorio', false],
+    ['"✏️ Editar"', () => app.click('#consulta-tbody tr:first-child .hx-edit-btn'), '#pw-modal', true],
+  ];
+  beforeEach(() => app.exec(`closeConsultaModal(); closeRelatorioModal(); document.getElementById('pw-modal')?.remove();`));
+  for (const [path, start, opens, listStays] of PATHS) {
+    for (const [what, answers, alertText] of ANSWERS) {
+      test(`${path}, ${what}: ${alertText === null ? 'no alert' : 'its alert'}`, async () => {
+        const before = app.messageBoxes().length;
+        await app.openHistory();
+        await peer.forgetRequests();
+        for (const answer of answers) await peer.next(answer);
+        await start();
+        if (alertText === null) {
+          await waitFor(() => app.exists(opens), opens, 20000);
+          assert.equal(app.messageBoxes().length, before, 'no alert');
+          await app.click(opens === '#pw-modal' ? '#pw-cancel-btn' : '#modal-relatorio .hx-close-btn');
+        } else {
+          const boxes = await app.messagesUntil(before + 1);
+          assert.equal(boxes[before], alertText);
+          assert.equal(await app.exists(opens), false);
+          assert.equal(await app.exists('#modal-consulta'), listStays);
+          await app.exec('closeConsultaModal();');
+        }
+        assert.equal((await peer.lookups()).length, 2, 'both keys were asked');
+      });
+    }
+  }
+
+  test('the lookup itself answers the last failure when no key found the record', async () => {
+    await peer.next(failing('por id'));
+    await peer.next(failing('por uuid'));
+    await peer.next({ status: 500, body: 'por chave', content_type: 'text/plain' });
+    const got = await app.execAsync(`const done = arguments[arguments.length - 1];
+      buscarRegistroCompleto({ id: arguments[0], uuid: 'u-1', id_fechamento: arguments[1] })
+        .then(r => done({ found: r && r.operador }), e => done({ error: errorMessage(e) }));`,
+    seeded[0].id, seeded[0].id_fechamento);
+    assert.deepEqual(got, { error: 'API error: HTTP 500: por chave' });
   });
 });
 

@@ -7,7 +7,7 @@
 // counts is the local store, the hosted row and what the form shows.
 import { describe, test, before, after, beforeEach } from 'node:test';
 import assert from 'node:assert/strict';
-import { KEY, makeTempDir, removeDir, somarelInvoke, waitFor } from './page-app.mjs';
+import { KEY, localDate, makeTempDir, removeDir, somarelInvoke, waitFor } from './page-app.mjs';
 import { HostedApp, startPeer } from './send-peer.mjs';
 import { Peer, closingRow } from './history-peer.mjs';
 
@@ -28,7 +28,6 @@ beforeEach(async () => {
     estado = freshEstado(); init();`);
 });
 
-const today = () => new Date().toISOString().slice(0, 10);
 const localRows = () => somarelInvoke(app.dataFolder, 'listar_fechamentos', { loja: 'Lumeira' });
 // The opening float of the local row of an operator (undefined when none).
 const localTroco = operador => {
@@ -121,12 +120,12 @@ describe('the last keystroke in an identity field', () => {
   for (const [what, field, leave, operador, goAway] of CASES) {
     test(what, async () => {
       await app.type('#f-operador', 'Maria' + KEY.TAB);
-      await waitFor(() => localRows().find(r => r.operador === 'Maria' && r.data === today()), 'the autosave of "Maria"');
+      await waitFor(() => localRows().find(r => r.operador === 'Maria' && r.data === localDate()), 'the autosave of "Maria"');
       await app.click('#f-operador');
       await app.typeActive(KEY.END);
       await leave();
       await goAway();
-      const data = field === 'f-data' ? '2026-06-10' : today();
+      const data = field === 'f-data' ? '2026-06-10' : localDate();
       assert.ok(localRows().find(r => r.operador === operador && r.data === data), 'the local store holds the last keystroke');
       assert.deepEqual(await app.exec(`return [val('f-operador'), val('f-data'), estado.operador, estado.data];`),
         [operador, data, operador, data]);
@@ -238,7 +237,7 @@ describe('a difference of zero cents reads as zero', () => {
     await app.click('#confirm-cancel');
 
     // The same closing as a hosted row with its amounts unrounded.
-    const hosted = { loja: 'lumeira', data: today(), operador: 'Rosa', turno: 'tarde', saldo_credito: 0.3,
+    const hosted = { loja: 'lumeira', data: localDate(), operador: 'Rosa', turno: 'tarde', saldo_credito: 0.3,
       total_cancelamentos: 0.1 + 0.2, cartoes_credito: [0.3],
       dados: { cancelamentos: [{ numero: '1', valor: 0.1, motivo: '' }, { numero: '2', valor: 0.2, motivo: '' }] } };
     await app.exec(`buildRelatorioModal(arguments[0]);`, hosted);

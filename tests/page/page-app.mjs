@@ -9,7 +9,46 @@ import { fileURLToPath } from 'node:url';
 import * as harness from '../window/harness.mjs';
 
 // WebDriver's codes of the keys the tests press.
-export const KEY = { ENTER: '\uE007', TAB: '\uE004', BACKSPACE: '\uE003', END: '\uE010' };
+export const KEY = { ENTER: '\uE007', TAB: '\uE004', BACKSPACE: '\uE003', END: '\uE010', SHIFT: '\uE008' };
+
+/* pressKeys(session, strokes): real key presses in the window through
+** WebDriver's actions (a harness session): each stroke is one key (a
+** KEY code or a character) or a list of keys held together, pressed in
+** that order and let go in the reverse ([KEY.SHIFT, KEY.TAB]). */
+export async function pressKeys(session, strokes) {
+  const actions = [];
+  for (const stroke of strokes) {
+    const keys = Array.isArray(stroke) ? stroke : [stroke];
+    for (const k of keys) actions.push({ type: 'keyDown', value: k });
+    for (const k of keys.slice().reverse()) actions.push({ type: 'keyUp', value: k });
+  }
+  await session.cmd('POST', '/actions', { actions: [{ type: 'key', id: 'kbd', actions }] });
+  await session.cmd('DELETE', '/actions');
+}
+
+/* localDate(d): the date of d (now when not given) in this process's time
+** zone, which the program's shares, as year-month-day text. */
+export function localDate(d = new Date()) {
+  return String(d.getFullYear()).padStart(4, '0') + '-' + String(d.getMonth() + 1).padStart(2, '0') + '-' +
+    String(d.getDate()).padStart(2, '0');
+}
+
+/* fakeClock(localTime, timeZone): the program's environment for a clock
+** that starts at localTime ("2026-06-11 23:30:00", the time of day in
+** timeZone) and runs on from there: libfaketime (Debian's faketime
+** package) preloaded into the program and the web processes it starts,
+** and TZ. Monotonic time is left alone: the program's and WebKit's timers
+** run on it. Throws when libfaketime is not installed. */
+export function fakeClock(localTime, timeZone) {
+  const lib = fs.readdirSync('/usr/lib', { withFileTypes: true })
+    .filter(d => d.isDirectory())
+    .map(d => path.join('/usr/lib', d.name, 'faketime', 'libfaketimeMT.so.1'))
+    .find(f => fs.existsSync(f));
+  if (!lib) throw new Error('libfaketime is missing (package faketime): run scripts/install-deps.sh');
+  const env = { LD_PRELOAD: lib, FAKETIME: '@' + localTime, FAKETIME_DONT_FAKE_MONOTONIC: '1' };
+  if (timeZone) env.TZ = timeZone;
+  return env;
+}
 
 const HERE = path.dirname(fileURLToPath(import.meta.url));
 export const SOURCE_DIR = path.resolve(HERE, '..', '..');
@@ -62,12 +101,7 @@ class WindowSession {
   async find(css) { return this.h.findElement(css); }
   click(el) { return this.h.click(el); }
   sendKeys(el, text) { return this.h.sendKeys(el, text); }
-  async typeActive(text) {
-    const actions = [];
-    for (const ch of text) actions.push({ type: 'keyDown', value: ch }, { type: 'keyUp', value: ch });
-    await this.h.cmd('POST', '/actions', { actions: [{ type: 'key', id: 'kbd', actions }] });
-    await this.h.cmd('DELETE', '/actions');
-  }
+  typeActive(text) { return pressKeys(this.h, Array.from(text)); }
   screenshot() { return this.h.cmd('GET', '/screenshot'); }
   quit() { return this.h.close({ keepHome: true }); }
 }
@@ -76,10 +110,12 @@ class WindowSession {
 ** program); restart() closes the window as the user does, waits for the
 ** program's end and starts it again on the same home. */
 export class App {
-  // installation: the installation file's settings, or none.
-  constructor(dataHome, installation = undefined) {
+  // installation: the installation file's settings, or none; env: more of
+  // the program's environment (harness.openApp).
+  constructor(dataHome, installation = undefined, env = {}) {
     this.dataHome = dataHome;
     this.installation = installation;
+    this.env = env;
     this.h = null;  // the harness's session
     this.s = null;
   }
@@ -90,7 +126,7 @@ export class App {
   get pid() { return this.h ? this.h.pid : null; }
 
   async start() {
-    this.h = await harness.openApp({ dataHome: this.dataHome, installation: this.installation });
+    this.h = await harness.openApp({ dataHome: this.dataHome, installation: this.installation, env: this.env });
     this.s = new WindowSession(this.h);
     await this.started();
     return this;

@@ -1,7 +1,7 @@
 // The closing record handed to the native side (buildEstadoForBackend).
 import { describe, test, before, after, beforeEach } from 'node:test';
 import assert from 'node:assert/strict';
-import { App, makeTempDir, removeDir } from './page-app.mjs';
+import { App, localDate, makeTempDir, removeDir } from './page-app.mjs';
 
 let app, dir;
 before(async () => { dir = makeTempDir('page-record-'); app = await new App(dir).start(); });
@@ -30,7 +30,7 @@ describe('closing record', () => {
       ['fechamento', 'credito', 'debito', 'alimentacao', 'fd', 'fc', 'fr', 'clientes', 'frango', 'vendas'].includes(k))
       .map(k => [k, 0]));
     assert.deepEqual(rec, {
-      ...zeros, uuid: d.uuid, id_local: null, loja: 'Lumeira', data: new Date().toISOString().slice(0, 10),
+      ...zeros, uuid: d.uuid, id_local: null, loja: 'Lumeira', data: localDate(),
       operador: '', turno: '', observacoes: '', sync_status: 'local',
       pixcnpj: [{ nome: '', valor: 0 }], vales: [{ nome: '', obs: '', valor: 0 }], receber: [{ nome: '', valor: 0 }],
       despesas: [{ desc: '', obs: '', valor: 0 }], sangrias: [{ hora: '', retirada: 0, gerente: '' }],

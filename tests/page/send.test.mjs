@@ -5,7 +5,7 @@ import { describe, test, before, after, beforeEach } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import path from 'node:path';
-import { KEY, makeTempDir, removeDir, saveScreenshot, somarelInvoke, waitFor } from './page-app.mjs';
+import { KEY, localDate, makeTempDir, removeDir, saveScreenshot, somarelInvoke, waitFor } from './page-app.mjs';
 import { HostedApp, SAMPLE, fillForm, startPeer } from './send-peer.mjs';
 
 let app, dir, peer;
@@ -28,6 +28,7 @@ const hostedWrites = async () =>
   (await peer.requests()).filter(r => r.method === 'POST' && r.url.startsWith('/rest/v1/fechamentos_web')).length;
 
 const FILL_IN = '⚠️ Preencha Operador, Turno e Loja antes de enviar.';
+const DATE_MISSING = '⚠️ Preencha a Data antes de enviar.';
 // The alerts name the host of the installation's base address: the peer's.
 const host = () => new URL(peer.base_url).host;
 const success = () => `✅ Enviado com sucesso!\n\n📋 Tabela: fechamentos_web\n🌐 Servidor: ${host()}\n\nAbra o Supabase Studio para verificar.`;
@@ -55,20 +56,27 @@ describe('send button and confirmation', () => {
     assert.deepEqual(await sendButton(), { text: '💾 Enviar Fechamento', disabled: false, cls: 'btn' });
   });
 
-  // [what, form changes]
+  // The date field emptied as the operator leaves it (its change event).
+  const CLEAR_DATE = `const f = document.getElementById('f-data'); f.value = ''; f.dispatchEvent(new Event('change'));`;
+  // [what, form changes, the alert]
   const unfilled = [
-    ['an operator of blanks', `setVal('f-operador', '   ');`],
-    ['the shift "—"', `setVal('f-turno', '');`],
-    ['a shop list without a selection', `document.getElementById('f-loja').selectedIndex = -1;`],
+    ['an operator of blanks', `setVal('f-operador', '   ');`, FILL_IN],
+    ['the shift "—"', `setVal('f-turno', '');`, FILL_IN],
+    ['a shop list without a selection', `document.getElementById('f-loja').selectedIndex = -1;`, FILL_IN],
+    ['the date cleared', CLEAR_DATE, DATE_MISSING],
+    // As Backspace leaves it: the field empty, its change event not yet fired.
+    ['the date field emptied, not yet left', `setVal('f-data', '');`, DATE_MISSING],
+    ['the date and the operator cleared', CLEAR_DATE + `setVal('f-operador', '');`, FILL_IN],
   ];
-  for (const [what, change] of unfilled) {
-    test(`${what} gives the fill-in alert and no dialog`, async () => {
+  for (const [what, change, alertText] of unfilled) {
+    test(`${what} gives its alert, no dialog and nothing sent`, async () => {
       await fillForm(app);
       await app.exec(change);
-      assert.equal(await nextMessage(() => app.click('#btn-enviar')), FILL_IN);
+      assert.equal(await nextMessage(() => app.click('#btn-enviar')), alertText);
       assert.equal(await confirmOpen(), false);
-      assert.equal(await nextMessage(() => app.exec('openConfirmModal();')), FILL_IN, 'the dialog checks again');
+      assert.equal(await nextMessage(() => app.exec('openConfirmModal();')), alertText, 'the dialog checks again');
       assert.equal(await confirmOpen(), false);
+      assert.equal(await hostedWrites(), 0);
     });
   }
 
@@ -186,7 +194,6 @@ describe('a draft whose identity changes', () => {
   const pick = (id, value) => app.exec(`const f = document.getElementById(arguments[0]); f.value = arguments[1];
     f.dispatchEvent(new Event('change'));`, id, value);
   const sqlite = sql => execFileSync('sqlite3', [path.join(app.dataFolder, 'fechamento.db'), sql], { encoding: 'utf8' });
-  const today = () => new Date().toISOString().slice(0, 10);
   const unsaved = text => failure('').replace('Dados salvos localmente.', LOCAL_FAILED + text);
 
   test('is stored under its new identity from the next save on, also after a restart', async () => {
@@ -207,7 +214,7 @@ describe('a draft whose identity changes', () => {
     const draft = await storedDraft();
     assert.notEqual(row.uuid, first.uuid, 'a fresh uuid');
     assert.equal(draft.uuid, row.uuid, 'the stored draft carries it');
-    assert.deepEqual(draft.identidade_uuid, { loja: 'Ortelha', data: today(), operador: 'Ana Maria', turno: 'tarde' });
+    assert.deepEqual(draft.identidade_uuid, { loja: 'Ortelha', data: localDate(), operador: 'Ana Maria', turno: 'tarde' });
 
     // The send with the hosted database down: both local saves store the
     // closing as typed, and the alert says so.

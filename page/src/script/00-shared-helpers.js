@@ -82,15 +82,15 @@ function button(text, cls, onClick) {
 ** above every dialog: a title, a message (texts and nodes), "Cancelar" and
 ** a red confirm button; ids names the overlay and its two buttons
 ** ({overlay, cancel, confirm}). Settles to true on the confirm button,
-** false on "Cancelar"; a click beside the box does nothing. */
+** false on "Cancelar" (each answers once); a click beside the box does
+** nothing. While it is open the page beneath takes no keys. */
 function askInOverlay(ids, title, message, confirmText) {
   return new Promise(resolve => {
     const buttonCss = 'flex:1;padding:9px;border:none;border-radius:6px;color:#fff;font-weight:600;cursor:pointer;';
-    const answer = yes => { overlay.remove(); resolve(yes); };
-    const cancel = button('Cancelar', '', () => answer(false));
+    const cancel = button('Cancelar', '');
     cancel.id = ids.cancel;
     cancel.style.cssText = buttonCss + 'background:#888;';
-    const confirmBtn = button(confirmText, '', () => answer(true));
+    const confirmBtn = button(confirmText, '');
     confirmBtn.id = ids.confirm;
     confirmBtn.style.cssText = buttonCss + 'background:#c0272d;';
     const overlay = el('div', { id: ids.overlay, css: 'position:fixed;inset:0;background:rgba(0,0,0,0.5);' +
@@ -99,7 +99,10 @@ function askInOverlay(ids, title, message, confirmText) {
         el('div', { css: 'font-size:20px;margin-bottom:10px;', text: title }),
         el('p', { css: 'font-size:13px;color:#555;margin-bottom:18px;line-height:1.5;' }, ...message),
         el('div', { css: 'display:flex;gap:10px;justify-content:center;' }, cancel, confirmBtn)));
-    document.body.appendChild(overlay);
+    const answer = yes => dialogAction(overlay, () => { overlay.remove(); resolve(yes); });
+    cancel.addEventListener('click', answer(false));
+    confirmBtn.addEventListener('click', answer(true));
+    openDialog(overlay);
   });
 }
 

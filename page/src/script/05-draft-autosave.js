@@ -4,9 +4,13 @@
  * Draft storage and autosave
  * ------------------------------------------------------------------ */
 
-/* todayUtc(): today's date in UTC as year-month-day text. */
-function todayUtc() {
-  return new Date().toISOString().slice(0, 10);
+/* todayLocal(): today's date where the shop is (the computer's own time
+** zone) as year-month-day text: a closing typed late in the evening is
+** dated with that evening's day, whatever the date in UTC. */
+function todayLocal() {
+  const now = new Date();
+  return String(now.getFullYear()).padStart(4, '0') + '-' + String(now.getMonth() + 1).padStart(2, '0') + '-' +
+    String(now.getDate()).padStart(2, '0');
 }
 
 /* leadingInt(s): the integer at the start of a field's text, 0 when none. */
@@ -14,9 +18,9 @@ function leadingInt(s) {
   return parseInt(asText(s), 10) || 0;
 }
 
-/* init(): start a fresh draft in the form, dated today (UTC). */
+/* init(): start a fresh draft in the form, dated today (local date). */
 function init() {
-  estado.data = todayUtc();
+  estado.data = todayLocal();
   setVal('f-data', estado.data);
   setVal('f-loja', estado.loja || SHOPS_DEFAULT);
   setVal('f-operador', estado.operador || '');

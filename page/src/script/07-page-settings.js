@@ -149,19 +149,23 @@ const CFG_SECTIONS = [
 ];
 
 /* openConfig(): show the settings dialog with the lists, empty password
-** fields and the stored switch. */
+** fields and the stored switch; the page beneath takes no keys. */
 function openConfig() {
   for (const s of CFG_SECTIONS) renderCfgList(s.key, s.list);
   setVal('cfg-admin-password', '');
   setVal('cfg-dynamic-password', '');
   _pwEdited = { admin_password: false, dynamic_password: false };
   document.getElementById('cfg-daily-code').checked = config.daily_code_enabled === true;
-  document.getElementById('modal-config').classList.add('open');
+  const overlay = document.getElementById('modal-config');
+  overlay.classList.add('open');
+  openDialog(overlay);
 }
 
 /* closeConfig(): hide the settings dialog; list edits stay in memory. */
 function closeConfig() {
-  document.getElementById('modal-config').classList.remove('open');
+  const overlay = document.getElementById('modal-config');
+  overlay.classList.remove('open');
+  closeDialog(overlay);
 }
 
 /* saveConfig(): take the password fields and the switch, store config under
@@ -257,9 +261,10 @@ function attachConfigHandlers() {
   }
   document.getElementById('cfg-admin-password').addEventListener('input', () => { _pwEdited.admin_password = true; });
   document.getElementById('cfg-dynamic-password').addEventListener('input', () => { _pwEdited.dynamic_password = true; });
-  document.getElementById('cfg-salvar').addEventListener('click', async () => {
+  // One save per opening, however often the button is pressed meanwhile.
+  document.getElementById('cfg-salvar').addEventListener('click', dialogAction(overlay, async () => {
     await saveConfig();
     closeConfig();
     scheduleSave();
-  });
+  }));
 }

@@ -10,6 +10,7 @@ const HOSTED_SERVER_HOST = 'supabase.vellamor.com.br';
 const SEND_BUTTON_TEXT = '💾 Enviar Fechamento';
 const SENDING_TEXT = '⏳ Enviando...';
 const FILL_IN_ALERT = '⚠️ Preencha Operador, Turno e Loja antes de enviar.';
+const DATE_ALERT = '⚠️ Preencha a Data antes de enviar.';
 const LOCAL_SAVE_FAILED = '⚠️ Não foi possível salvar localmente: ';
 
 /* ---- Send confirmation and the send ---- */
@@ -18,6 +19,15 @@ const LOCAL_SAVE_FAILED = '⚠️ Não foi possível salvar localmente: ';
 ** trimmed. */
 function identityFilled() {
   return val('f-operador').trim() !== '' && val('f-turno').trim() !== '' && val('f-loja').trim() !== '';
+}
+
+/* sendRefusal(): the alert that stops a send before anything is written,
+** or null when the closing may be sent: operator, shift and shop first,
+** then the date (in the field and in the draft that the send writes). */
+function sendRefusal() {
+  if (!identityFilled()) return FILL_IN_ALERT;
+  if (val('f-data').trim() === '' || asText(estado.data).trim() === '') return DATE_ALERT;
+  return null;
 }
 
 /* summaryLine(label, value, cls): one summary line: the label, then the
@@ -91,19 +101,25 @@ function fillConfirmSummary() {
 }
 
 /* openConfirmModal(): show the send confirmation with a fresh summary; only
-** when operator, shift and shop are filled in. */
+** when operator, shift, shop and date are filled in. The page beneath
+** takes no keys while it is open. */
 function openConfirmModal() {
-  if (!identityFilled()) {
-    alert(FILL_IN_ALERT);
+  const refusal = sendRefusal();
+  if (refusal !== null) {
+    alert(refusal);
     return;
   }
   fillConfirmSummary();
-  document.getElementById('modal-confirm').classList.add('open');
+  const overlay = document.getElementById('modal-confirm');
+  overlay.classList.add('open');
+  openDialog(overlay);
 }
 
 /* closeConfirmModal(): hide the send confirmation. */
 function closeConfirmModal() {
-  document.getElementById('modal-confirm').classList.remove('open');
+  const overlay = document.getElementById('modal-confirm');
+  overlay.classList.remove('open');
+  closeDialog(overlay);
 }
 
 /* nativeEnviar(outcome): store the closing locally, then send the same
@@ -177,6 +193,8 @@ async function sendClosing() {
   } finally {
     btn.disabled = false;
     btn.textContent = SEND_BUTTON_TEXT;
+    // The closed confirmation gave the focus back to this button.
+    regainFocus(btn);
   }
 }
 
@@ -205,13 +223,7 @@ function attachSendHandlers() {
   send.id = 'btn-enviar';
   send.className = 'btn';
   send.textContent = SEND_BUTTON_TEXT;
-  send.addEventListener('click', () => {
-    if (!identityFilled()) {
-      alert(FILL_IN_ALERT);
-      return;
-    }
-    openConfirmModal();
-  });
+  send.addEventListener('click', openConfirmModal);
   old.replaceWith(send);
 
   const overlay = document.getElementById('modal-confirm');
@@ -219,5 +231,6 @@ function attachSendHandlers() {
   document.getElementById('confirm-close').addEventListener('click', closeConfirmModal);
   document.getElementById('confirm-cancel').addEventListener('click', closeConfirmModal);
   document.getElementById('confirm-print').addEventListener('click', printSummaryReport);
-  document.getElementById('confirm-send').addEventListener('click', sendClosing);
+  // One send per opening of the confirmation, however often it is pressed.
+  document.getElementById('confirm-send').addEventListener('click', dialogAction(overlay, sendClosing));
 }

@@ -228,7 +228,8 @@ function previewButton(text, background, marginTop) {
 }
 
 /* buildPreview(closeFirst): a new preview overlay (any open one removed)
-** with its frame and buttons, not yet in the page; -> {overlay, frame}. */
+** with its frame and buttons, not yet in the page; -> {overlay, frame}.
+** The caller shows it with openDialog: the page beneath takes no keys. */
 function buildPreview(closeFirst) {
   const old = document.getElementById('print-preview-overlay');
   if (old) old.remove();
@@ -257,7 +258,7 @@ function openPrintPreview(data, mode) {
   const parts = mode === 'report' ? reportParts(data) : receiptParts(data);
   const html = htmlDocument('Recibo', PREVIEW_BASE_STYLE + parts.style, parts.body);
   const { overlay, frame } = buildPreview(false);
-  document.body.appendChild(overlay);
+  openDialog(overlay);
   const doc = frame.contentDocument;
   doc.open();
   doc.write(html);

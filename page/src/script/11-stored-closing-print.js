@@ -70,6 +70,6 @@ function printRelatorio() {
   if (!full) return;
   const html = buildPrintHTML(consultaToPrintData(full));
   const { overlay, frame } = buildPreview(true);
-  document.body.appendChild(overlay);
+  openDialog(overlay);
   frame.srcdoc = html;
 }

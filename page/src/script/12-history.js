@@ -14,6 +14,7 @@ let _filtrarConsulta = function () {};
 
 const NO_BRIDGE_TEXT = '⚠️ Ponte nativa não disponível.';
 const NOT_FOUND_TEXT = 'Registro não encontrado.';
+const LOOKUP_FAILED_TEXT = '⚠️ Erro ao buscar o registro no servidor.';
 const HISTORY_FAILED_TEXT = '⚠️ Erro ao buscar fechamentos no servidor.';
 const HISTORY_LIMIT = 50;
 const HISTORY_DAYS = 5;
@@ -94,6 +95,7 @@ async function openHistorico() {
     } finally {
       btn.disabled = false;
       btn.textContent = idle;
+      regainFocus(btn);
     }
   }
   if (list != null && !Array.isArray(list)) {
@@ -207,7 +209,7 @@ function buildConsultaModal(list) {
       el('div', { cls: 'hx-consulta-foot' },
         'Mostrando últimos 5 dias. Use a ', el('b', { text: 'busca por data' }),
         ' para encontrar registros mais antigos.')));
-  document.body.appendChild(overlay);
+  openDialog(overlay);
   renderConsultaRows(firstView);
 
   _recentList = list;
@@ -243,23 +245,44 @@ function closeConsultaModal() {
 }
 
 /* buscarRegistroCompleto(row): the whole hosted record of a list row, by
-** id, then uuid, then id_fechamento (each only when the row has it); null
-** when no lookup answers a record. Lookup errors are passed over. */
+** id, then uuid, then id_fechamento (each only when the row has it): the
+** first record a lookup answers. null when every lookup answered none;
+** when none found it and a lookup failed, rejects with the last failure,
+** so that a server that could not be asked is not told as a record that
+** is not there. */
 async function buscarRegistroCompleto(row) {
   const r = objectOf(row);
   const steps = [];
   if (isPresent(r.id)) steps.push(['sb_buscar_por_id', { id: r.id }]);
   if (isPresent(r.uuid)) steps.push(['sb_buscar_por_uuid', { uuid: r.uuid }]);
   if (isPresent(r.id_fechamento)) steps.push(['sb_buscar_por_id_fechamento', { idFechamento: r.id_fechamento }]);
+  let failure = null;
   for (const [command, args] of steps) {
     try {
       const found = await window.nativeBridge.invoke(command, args);
       if (found && typeof found === 'object' && !Array.isArray(found)) return found;
     } catch (e) {
-      // Not found by this key: the next one is tried.
+      // The next key may still find it.
+      failure = { error: e };
     }
   }
+  if (failure !== null) throw failure.error;
   return null;
+}
+
+/* recordOrAlert(row): the whole hosted record of a list row; null after
+** the alert that says why there is none: not found, or the lookup failed
+** (with its error). */
+async function recordOrAlert(row) {
+  try {
+    const rec = await buscarRegistroCompleto(row);
+    if (!rec) alert(NOT_FOUND_TEXT);
+    return rec;
+  } catch (e) {
+    console.error('busca do registro falhou:', e);
+    alert(LOOKUP_FAILED_TEXT + '\n\nErro: ' + errorMessage(e));
+    return null;
+  }
 }
 
 /* openConsultaRegistro(index): the row action: close the list, fetch the
@@ -269,8 +292,8 @@ async function openConsultaRegistro(index) {
   if (row == null) return;
   closeConsultaModal();
   if (!window.nativeBridge) { alert(NO_BRIDGE_TEXT); return; }
-  const rec = await buscarRegistroCompleto(row);
-  if (!rec) { alert(NOT_FOUND_TEXT); return; }
+  const rec = await recordOrAlert(row);
+  if (!rec) return;
   _currentConsulta = rec;
   buildRelatorioModal(rec);
 }

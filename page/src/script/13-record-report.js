@@ -97,7 +97,7 @@ function buildRelatorioModal(rec) {
     el('div', { cls: 'hx-rep-buttons' },
       button('🖨️ Imprimir', 'hx-rep-print', () => printRelatorio()),
       editBtn));
-  document.body.appendChild(el('div', { id: 'modal-relatorio', cls: 'hx-overlay' }, box));
+  openDialog(el('div', { id: 'modal-relatorio', cls: 'hx-overlay' }, box));
 }
 
 /* closeRelatorioModal(): remove the report dialog and forget its record. */

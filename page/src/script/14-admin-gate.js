@@ -68,8 +68,7 @@ function askPassword() {
     input.addEventListener('keydown', ev => {
       if (ev.key === 'Enter') { ev.preventDefault(); submit(); }
     });
-    document.body.appendChild(overlay);
-    input.focus();
+    openDialog(overlay, input);
   });
 }
 
@@ -80,8 +79,8 @@ async function abrirEditaFechamentoIndex(idx) {
   const row = Array.isArray(_recentList) ? _recentList[idx] : undefined;
   if (row == null) return;
   if (!window.nativeBridge) { alert(NO_BRIDGE_TEXT); return; }
-  const rec = await buscarRegistroCompleto(row);
-  if (!rec) { alert(NOT_FOUND_TEXT); return; }
+  const rec = await recordOrAlert(row);
+  if (!rec) return;
   giveIdFechamento(rec);
   closeConsultaModal();
   if (!(await askPassword())) return;

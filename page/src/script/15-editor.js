@@ -327,7 +327,7 @@ function openEditModal(rec) {
     head, note, ident, totalsBox, ...grids, balance, counters,
     labelled('Observações:', obs),
     el('div', { cls: 'hx-edit-buttons' }, save, cancel));
-  document.body.appendChild(el('div', { id: 'modal-edit', cls: 'hx-edit-overlay' }, box));
+  openDialog(el('div', { id: 'modal-edit', cls: 'hx-edit-overlay' }, box));
   setTimeout(_recalcEditTotals, 50);
 }
 

@@ -121,6 +121,7 @@ async function salvarEdicaoModal() {
   } finally {
     btn.disabled = false;
     btn.textContent = EDIT_SAVE_TEXT;
+    regainFocus(btn);
   }
   closeEditModal();
   if (document.getElementById('modal-relatorio')) closeRelatorioModal();

@@ -4,6 +4,7 @@
  * Start
  * ------------------------------------------------------------------ */
 
+attachDialogLayer();
 attachSendHandlers();
 attachReceiptHandlers();
 attachHistoryHandlers();
