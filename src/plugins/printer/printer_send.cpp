@@ -22,8 +22,9 @@ std::string send_failed_text(const std::string& port) {
          "manualmente em Config > Impressora.";
 }
 
-Result<std::size_t> send_to_test_file(const std::string& bytes) {
-  Result<platform::OwnedFd> written = platform::write_private_temp_file(kTestModeFileName, bytes);
+Result<std::size_t> send_to_test_file(const std::string& bytes, platform::Deadline deadline) {
+  Result<platform::OwnedFd> written =
+      platform::write_private_temp_file(kTestModeFileName, bytes, deadline);
   if (!written.ok()) return fail("Falha ao gravar arquivo de teste: " + written.error());
   std::filesystem::path file = platform::temp_folder() / kTestModeFileName;
   log::info(kTarget, "Bytes ESC/POS gravados em: " + quoted_form(file.string()));
@@ -38,7 +39,8 @@ Result<std::size_t> send_by_copy(const std::string& port, const std::string& dev
                                  const Result<platform::PortPlace>& place,
                                  Result<platform::PortFile>& opened, const std::string& bytes,
                                  platform::Deadline deadline) {
-  Result<platform::OwnedFd> source = platform::write_private_temp_file(kCopySourceFileName, bytes);
+  Result<platform::OwnedFd> source =
+      platform::write_private_temp_file(kCopySourceFileName, bytes, deadline);
   if (!source.ok()) return fail("Falha ao criar arquivo temporario: " + source.error());
 
   bool copied = false;
@@ -66,8 +68,11 @@ bool path_fits_copy(std::string_view path) {
 }
 
 Result<std::size_t> send_to_printer(const std::string& bytes) {
+  // One bound for the whole send: the test-mode file, or the direct write
+  // and the copy together.
+  platform::Deadline deadline = platform::Deadline::clock::now() + platform::port_time_limits().send;
   // Test mode wins over any port; the two locks are never held together.
-  if (printer_test_mode()) return send_to_test_file(bytes);
+  if (printer_test_mode()) return send_to_test_file(bytes, deadline);
 
   std::optional<std::string> port = printer_path();
   if (!port) {
@@ -77,8 +82,6 @@ Result<std::size_t> send_to_printer(const std::string& bytes) {
   // name with a control character is opened at all.
   if (has_control_character(*port)) return fail(send_failed_text(*port));
 
-  // One bound for the whole send, the direct write and the copy together.
-  platform::Deadline deadline = platform::Deadline::clock::now() + platform::port_time_limits().send;
   std::string device = platform::resolve_port_path(*port);
   // The port is resolved once: what is judged a device or a file is what
   // the direct write opens and what the copy writes to.
