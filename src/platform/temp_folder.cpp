@@ -69,4 +69,11 @@ Result<OwnedFd> write_private_temp_file(std::string_view name_view, std::string_
   return file;
 }
 
+bool is_temp_folder_entry(int folder, std::string_view name, std::string_view temp_name) {
+  if (name != temp_name) return false;
+  struct stat held {}, temp {};
+  return ::fstat(folder, &held) == 0 && ::stat(temp_folder().c_str(), &temp) == 0 &&
+         held.st_dev == temp.st_dev && held.st_ino == temp.st_ino;
+}
+
 }  // namespace somarel::platform

@@ -33,4 +33,9 @@ std::filesystem::path temp_folder();
 Result<OwnedFd> write_private_temp_file(std::string_view name, std::string_view bytes,
                                         std::chrono::steady_clock::time_point deadline);
 
+// Whether the entry `name` of the open folder `folder` is the temporary
+// folder's `temp_name`: the same folder, whatever path led to it, and the
+// same name. False when the temporary folder cannot be looked at.
+bool is_temp_folder_entry(int folder, std::string_view name, std::string_view temp_name);
+
 }  // namespace somarel::platform

@@ -31,10 +31,19 @@ Result<std::size_t> send_to_test_file(const std::string& bytes, platform::Deadli
   return bytes.size();
 }
 
+// Whether the port is one of the printing's own files in the temporary
+// folder: the copy would empty its own source before copying it, and the
+// next print would replace either.
+bool is_printing_file(const platform::PortPlace& place) {
+  return platform::is_temp_folder_entry(place.folder.get(), place.name, kCopySourceFileName) ||
+         platform::is_temp_folder_entry(place.folder.get(), place.name, kTestModeFileName);
+}
+
 // The fall-back: the stream into the temporary file, copied before
-// `deadline` onto the port the direct write opened, or, when it found
-// nothing there, onto a file set by hand created at the same place; the
-// temporary file removed whatever the copy did.
+// `deadline` onto the port the direct write opened, or, when it could open
+// nothing there, onto a file set by hand created at the same place or a
+// FIFO whose reader comes meanwhile; the temporary file removed whatever the
+// copy did, and a port file it created removed when the copy failed.
 Result<std::size_t> send_by_copy(const std::string& port, const std::string& device,
                                  const Result<platform::PortPlace>& place,
                                  Result<platform::PortFile>& opened, const std::string& bytes,
@@ -48,9 +57,12 @@ Result<std::size_t> send_by_copy(const std::string& port, const std::string& dev
     // A device that is not there stays missing: a file made in its place
     // would take every later receipt and be found by detection.
     if (!opened.ok() && place.ok() && !place->device) {
-      opened = platform::open_port(*place, platform::PortOpen::create_when_missing);
+      opened = platform::open_port_for_copy(*place, deadline);
     }
-    if (opened.ok()) copied = platform::copy_file_to_port(source->get(), *opened, deadline).ok();
+    if (opened.ok()) {
+      copied = platform::copy_file_to_port(source->get(), *opened, deadline).ok();
+      if (!copied) platform::remove_created_port(*place, *opened);
+    }
   }
   source->reset();
   std::error_code ignored;
@@ -86,6 +98,7 @@ Result<std::size_t> send_to_printer(const std::string& bytes) {
   // The port is resolved once: what is judged a device or a file is what
   // the direct write opens and what the copy writes to.
   Result<platform::PortPlace> place = platform::locate_port(*port, device);
+  if (place.ok() && is_printing_file(*place)) return fail(send_failed_text(*port));
   Result<platform::PortFile> opened =
       place.ok() ? platform::open_port(*place, platform::PortOpen::existing_only)
                  : Result<platform::PortFile>(fail(place.error()));
