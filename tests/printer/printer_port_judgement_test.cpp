@@ -48,45 +48,52 @@ class PrinterPortJudgement : public printer_test::PrinterFolderTest {};
 // --- the printing's own temporary files ---
 
 TEST_F(PrinterPortJudgement, APortThatIsOneOfThePrintingsOwnFilesIsRefused) {
-  const struct {
-    const char* name;
-    const char* file;   // in the temporary folder
-    bool present;       // a former file of ours stands there
-    bool through_link;  // the port is a link elsewhere that leads there
-  } cases[] = {
-      {"the copy's source, missing", "escpos_tmp.bin", false, false},
-      {"the copy's source, present", "escpos_tmp.bin", true, false},
-      {"a link to the copy's source, missing", "escpos_tmp.bin", false, true},
-      {"a link to the copy's source, present", "escpos_tmp.bin", true, true},
-      {"the test-mode file, missing", "fechamento_recibo_escpos.bin", false, false},
-      {"the test-mode file, present", "fechamento_recibo_escpos.bin", true, false},
-  };
   const fs::path elsewhere = tmp() / "elsewhere";
   fs::create_directories(elsewhere);
+  const struct {
+    const char* name;
+    fs::path file;      // where the port leads
+    bool present;       // a former file of ours stands there
+    bool through_link;  // the port is a link elsewhere that leads there
+    bool printed;
+  } cases[] = {
+      {"the copy's source, missing", tmp() / "escpos_tmp.bin", false, false, false},
+      {"the copy's source, present", tmp() / "escpos_tmp.bin", true, false, false},
+      {"a link to the copy's source, missing", tmp() / "escpos_tmp.bin", false, true, false},
+      {"a link to the copy's source, present", tmp() / "escpos_tmp.bin", true, true, false},
+      {"the test-mode file, missing", test_file(), false, false, false},
+      {"the test-mode file, present", test_file(), true, false, false},
+      {"a file of the copy source's name elsewhere (control)", elsewhere / "escpos_tmp.bin", false,
+       false, true},
+  };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     reset_printer_state();
-    const fs::path file = tmp() / c.file;
-    if (c.present) write_file(file, "former");
-    fs::path port = file;
+    if (c.present) write_file(c.file, "former");
+    fs::path port = c.file;
     if (c.through_link) {
       port = elsewhere / "impressora";
-      fs::create_symlink(file, port);
+      fs::create_symlink(c.file, port);
     }
     const std::vector<std::string> before = temp_entries();
 
     ASSERT_TRUE(configurar_impressora(port.string()).ok());
     Result<std::size_t> sent = answer_of(teste_impressora);
-    ASSERT_FALSE(sent.ok());
-    EXPECT_EQ(sent.error(), send_failed(port.string()));
     EXPECT_EQ(temp_entries(), before);
-    if (c.present) {
-      EXPECT_EQ(read_file(file), "former");
+    if (c.printed) {
+      ASSERT_TRUE(sent.ok()) << sent.error();
+      EXPECT_EQ(read_file(c.file).size(), 80u);
     } else {
-      EXPECT_EQ(kind_at(file), "missing");
+      ASSERT_FALSE(sent.ok());
+      EXPECT_EQ(sent.error(), send_failed(port.string()));
+      if (c.present) {
+        EXPECT_EQ(read_file(c.file), "former");
+      } else {
+        EXPECT_EQ(kind_at(c.file), "missing");
+      }
     }
     std::error_code ignored;
-    fs::remove(file, ignored);
+    fs::remove(c.file, ignored);
     fs::remove(elsewhere / "impressora", ignored);
   }
 }
