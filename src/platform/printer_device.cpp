@@ -11,8 +11,10 @@
 #include <cerrno>
 #include <cstring>
 #include <deque>
+#include <fstream>
 #include <mutex>
 #include <optional>
+#include <sstream>
 #include <vector>
 
 #include "platform/spawn.h"
@@ -196,12 +198,121 @@ bool lies_under_dev(std::string_view path) {
   return path == "/dev" || path.starts_with("/dev/");
 }
 
-// Whether `fd` is on the file system mounted at /dev (when /dev is a file
-// system of its own): a bind mount of it elsewhere holds the same devices.
+// A mount point as the mount table writes it, its blanks, tabs, line feeds
+// and backslashes as three octal digits after a backslash, read back.
+std::string unescaped_mount_point(std::string_view field) {
+  std::string point;
+  for (std::size_t i = 0; i < field.size(); ++i) {
+    auto octal = [&](std::size_t at) {
+      return at < field.size() && field[at] >= '0' && field[at] <= '7';
+    };
+    if (field[i] == '\\' && octal(i + 1) && octal(i + 2) && octal(i + 3)) {
+      point += static_cast<char>(((field[i + 1] - '0') << 6) | ((field[i + 2] - '0') << 3) |
+                                 (field[i + 3] - '0'));
+      i += 3;
+    } else {
+      point += field[i];
+    }
+  }
+  return point;
+}
+
+// The file systems whose folders are /dev's: /dev's own (when it is one of
+// its own) and every one mounted at a folder at or below /dev, as this
+// thread's mount table lists them. A second mount of one elsewhere shows the
+// same folders, so what is made there appears under /dev. (A file mounted
+// there, such as a console, holds no port.)
+std::vector<dev_t> device_file_systems() {
+  std::vector<dev_t> found;
+  struct stat dev {}, root {};
+  if (::stat("/dev", &dev) == 0 && ::stat("/", &root) == 0 && dev.st_dev != root.st_dev) {
+    found.push_back(dev.st_dev);
+  }
+  std::ifstream table("/proc/thread-self/mountinfo");
+  if (!table) table.open("/proc/self/mountinfo");
+  for (std::string line; std::getline(table, line);) {
+    // Mount ID, parent ID, device number, root in its file system, mount point, ...
+    std::istringstream fields(line);
+    std::string skipped, point;
+    if (!(fields >> skipped >> skipped >> skipped >> skipped >> point)) continue;
+    point = unescaped_mount_point(point);
+    if (!lies_under_dev(point)) continue;
+    struct stat info {};
+    if (::stat(point.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) found.push_back(info.st_dev);
+  }
+  return found;
+}
+
+// Whether `fd` is on one of the device file systems.
 bool on_device_file_system(int fd) {
-  struct stat dev {}, root {}, info {};
-  if (::stat("/dev", &dev) != 0 || ::stat("/", &root) != 0 || dev.st_dev == root.st_dev) return false;
-  return ::fstat(fd, &info) == 0 && info.st_dev == dev.st_dev;
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) return false;
+  for (dev_t device : device_file_systems()) {
+    if (device == info.st_dev) return true;
+  }
+  return false;
+}
+
+// Whether the link described by `link` in the open folder `folder` may be
+// followed: in a folder that is sticky and open to all for writing, only a
+// link of the folder's owner or of this user, as the system's
+// protected_symlinks rule has it.
+bool may_follow_link(int folder, const struct stat& link) {
+  struct stat info {};
+  if (::fstat(folder, &info) != 0) return false;
+  constexpr mode_t kShared = S_ISVTX | S_IWOTH;
+  if ((info.st_mode & kShared) != kShared) return true;
+  return link.st_uid == info.st_uid || link.st_uid == ::geteuid();
+}
+
+// Whether the entry at the place is still the file open as `fd`.
+bool still_at_place(const PortPlace& place, int fd) {
+  struct stat standing {}, opened {};
+  return ::fstatat(place.folder.get(), place.name.c_str(), &standing, AT_SYMLINK_NOFOLLOW) == 0 &&
+         ::fstat(fd, &opened) == 0 && standing.st_dev == opened.st_dev &&
+         standing.st_ino == opened.st_ino;
+}
+
+// Whether a FIFO stands at the place.
+bool fifo_at(const PortPlace& place) {
+  struct stat info {};
+  return ::fstatat(place.folder.get(), place.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+         S_ISFIFO(info.st_mode);
+}
+
+// open_port, with the errno of a failed open itself in `open_error` (0 when
+// the open succeeded).
+Result<PortFile> open_port_at(const PortPlace& place, PortOpen how, int& open_error) {
+  // Non-blocking, so that a port that takes no data cannot hold the write
+  // beyond its deadline; never O_TRUNC.
+  const int flags = O_WRONLY | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC;
+  const char* name = place.name.c_str();
+  PortFile port;
+  port.device = place.device;
+  open_error = 0;
+  if (how == PortOpen::create_when_missing && !place.device) {
+    // Exclusively, so that the send knows the file is its own to remove.
+    port.fd = OwnedFd(::openat(place.folder.get(), name, flags | O_CREAT | O_EXCL, 0666));
+    port.created = port.fd.valid();
+    if (!port.created && errno != EEXIST) open_error = errno;
+  }
+  if (!port.fd.valid() && open_error == 0) {
+    port.fd = OwnedFd(::openat(place.folder.get(), name, flags));
+    if (!port.fd.valid()) open_error = errno;
+  }
+  if (open_error != 0) return fail(system_error_text(open_error));
+  struct stat info {};
+  if (::fstat(port.fd.get(), &info) != 0) return fail(system_error_text(errno));
+  if (place.device && S_ISREG(info.st_mode)) return fail("not a device");
+  if (!place.device) {
+    std::string held = path_of_open(port.fd.get());
+    if (on_device_file_system(port.fd.get()) || (!held.empty() && lies_under_dev(held))) {
+      remove_created_port(place, port);
+      return fail("a device, not a file");
+    }
+  }
+  raw_output(port.fd.get());
+  return port;
 }
 
 }  // namespace
@@ -292,6 +403,8 @@ Result<PortPlace> locate_port(std::string_view port, const std::string& device) 
     if (!present && (!last || errno != ENOENT)) return fail(system_error_text(errno));
     if (present && S_ISLNK(info.st_mode)) {
       if (++links > kMaxLinks) return fail(system_error_text(ELOOP));
+      // The links are read here, not by the system, so its rule is kept here.
+      if (!may_follow_link(place.folder.get(), info)) return fail(system_error_text(EACCES));
       Result<std::string> target = link_target(place.folder.get(), name);
       if (!target.ok()) return std::move(target).take_error();
       if (target->front() == '/') {
@@ -331,23 +444,26 @@ Result<PortPlace> locate_port(std::string_view port, const std::string& device) 
 }
 
 Result<PortFile> open_port(const PortPlace& place, PortOpen how) {
-  // Non-blocking, so that a port that takes no data cannot hold the write
-  // beyond its deadline; never O_TRUNC.
-  int flags = O_WRONLY | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC;
-  if (how == PortOpen::create_when_missing && !place.device) flags |= O_CREAT;
-  PortFile port{OwnedFd(::openat(place.folder.get(), place.name.c_str(), flags, 0666)), place.device};
-  if (!port.fd.valid()) return fail(system_error_text(errno));
-  struct stat info {};
-  if (::fstat(port.fd.get(), &info) != 0) return fail(system_error_text(errno));
-  if (place.device && S_ISREG(info.st_mode)) return fail("not a device");
-  if (!place.device) {
-    std::string held = path_of_open(port.fd.get());
-    if (on_device_file_system(port.fd.get()) || (!held.empty() && lies_under_dev(held))) {
-      return fail("a device, not a file");
-    }
+  int ignored = 0;
+  return open_port_at(place, how, ignored);
+}
+
+Result<PortFile> open_port_for_copy(const PortPlace& place, Deadline deadline) {
+  for (;;) {
+    int open_error = 0;
+    Result<PortFile> port = open_port_at(place, PortOpen::create_when_missing, open_error);
+    // A FIFO without reader refuses a non-blocking open with ENXIO.
+    if (port.ok() || open_error != ENXIO || place.device || !fifo_at(place)) return port;
+    int left = remaining_ms(deadline);
+    if (left == 0) return port;
+    poll(nullptr, 0, left < 10 ? left : 10);
   }
-  raw_output(port.fd.get());
-  return port;
+}
+
+void remove_created_port(const PortPlace& place, const PortFile& port) {
+  if (port.created && still_at_place(place, port.fd.get())) {
+    ::unlinkat(place.folder.get(), place.name.c_str(), 0);
+  }
 }
 
 Status write_to_port(const PortFile& port, std::string_view bytes, Deadline deadline) {
@@ -365,7 +481,10 @@ Status copy_file_to_port(int source, const PortFile& port, Deadline deadline) {
   auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
   if (left.count() <= 0) return fail("time limit reached");
   int fd = port.fd.get();
-  if (::lseek(source, 0, SEEK_SET) != 0) return fail(system_error_text(errno));
+  struct stat source_info {};
+  if (::lseek(source, 0, SEEK_SET) != 0 || ::fstat(source, &source_info) != 0) {
+    return fail(system_error_text(errno));
+  }
   struct stat info {};
   if (::fstat(fd, &info) != 0) return fail(system_error_text(errno));
   if (!port.device && S_ISREG(info.st_mode)) {
@@ -389,6 +508,10 @@ Status copy_file_to_port(int source, const PortFile& port, Deadline deadline) {
   if (*code != 0) return fail("copy ended with status " + std::to_string(*code));
   if (error == ETIMEDOUT) return fail("time limit reached");
   if (error != 0) return fail(system_error_text(error));
+  // The copy read `source` through this very open file, so where it stopped
+  // is how much reached the port. Less than the whole (a port that is the
+  // source itself, emptied above) is no copy.
+  if (::lseek(source, 0, SEEK_CUR) != source_info.st_size) return fail("copy incomplete");
   return ok_status();
 }
 

@@ -67,9 +67,14 @@ struct PortPlace {
 // Resolves `device` (a path given by resolve_port_path for `port`). The port
 // is a device when `port` is a name in the device namespace (known here or
 // not) or when what it leads to lies under /dev, by its path or by the file
-// system the folder is on. Any other port is a file set by hand. Fails with
-// the system's text when a folder on the way is missing or no folder, when a
-// path ends in a folder, or after 40 links. Creates nothing.
+// system the folder is on: /dev's own or any mounted at a folder at or below
+// /dev, by this thread's mount table, wherever else it is mounted too. Any
+// other port is a file set by hand. A link in a folder that is sticky and
+// open to all for writing (as /tmp is) is followed only when it belongs to
+// the folder's owner or to this user, whatever the system's own setting for
+// that rule: anyone may plant one there. Fails with the system's text when a
+// folder on the way is missing or no folder, when a path ends in a folder,
+// after 40 links, or at a link that may not be followed. Creates nothing.
 Result<PortPlace> locate_port(std::string_view port, const std::string& device);
 
 // What an open of a port may do when nothing stands at its name.
@@ -82,16 +87,28 @@ enum class PortOpen {
 struct PortFile {
   OwnedFd fd;
   bool device = false;
+  bool created = false;  // made by this open
 };
 
 // Opens what stands at the place for writing, never through a link and never
 // truncated; created only when `how` allows it and the place is no device.
 // What was opened is checked against the judgement: a device port is no
 // regular file (a file left under /dev is no printer), and a file set by
-// hand is not on the device file system. A terminal device gets its output
-// processing switched off, so the bytes arrive unchanged. The error text is
-// the system's.
+// hand is not on a device file system (a file this open created is removed
+// again when it fails so). A terminal device gets its output processing
+// switched off, so the bytes arrive unchanged. The error text is the
+// system's.
 Result<PortFile> open_port(const PortPlace& place, PortOpen how);
+
+// Opens the port for the copy, as open_port with create_when_missing does. A
+// FIFO set by hand (a print spooler's pipe) that has no reader yet is opened
+// again until its reader comes or `deadline` has passed; a device is tried
+// once.
+Result<PortFile> open_port_for_copy(const PortPlace& place, Deadline deadline);
+
+// Removes the port file when `port` created it and it still stands at its
+// place, so that a send that failed leaves nothing behind.
+void remove_created_port(const PortPlace& place, const PortFile& port);
 
 // Writes all of `bytes` to the open port before `deadline`; a terminal device
 // must also have sent them on by then, so that closing it cannot wait. On
@@ -103,8 +120,9 @@ Status write_to_port(const PortFile& port, std::string_view bytes, Deadline dead
 // /bin/dd (no shell, no path opened by name: the port is its output), ended
 // at `deadline` and not started when that has passed. A regular file set by
 // hand is emptied first; a device is never truncated. Succeeds only when the
-// copy ended with status 0, that is when the whole file reached the port
-// (a terminal device must have sent it on before the deadline).
+// copy ended with status 0 having read the whole file as it stood before the
+// port was emptied, that is when all of it reached the port (a terminal
+// device must have sent it on before the deadline).
 Status copy_file_to_port(int source, const PortFile& port, Deadline deadline);
 
 }  // namespace somarel::platform

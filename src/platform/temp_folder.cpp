@@ -38,14 +38,22 @@ std::filesystem::path temp_folder() {
   return "/tmp";
 }
 
-Result<OwnedFd> write_private_temp_file(std::string_view name_view, std::string_view bytes) {
+Result<OwnedFd> write_private_temp_file(std::string_view name_view, std::string_view bytes,
+                                        std::chrono::steady_clock::time_point deadline) {
   const std::string name(name_view);
   OwnedFd folder(::open(temp_folder().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (!folder.valid()) return fail(os_error_text(errno));
 
   constexpr int kCreate = O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC;
-  OwnedFd file(::openat(folder.get(), name.c_str(), kCreate, 0600));
-  if (!file.valid() && errno == EEXIST) {
+  OwnedFd file;
+  int error = 0;
+  for (bool removed = false;; removed = true) {
+    file = OwnedFd(::openat(folder.get(), name.c_str(), kCreate, 0600));
+    error = file.valid() ? 0 : errno;
+    if (error != EEXIST) break;
+    // Taken again right after our removal: another copy printing at the
+    // same moment. Each try lets one copy through, so this ends soon.
+    if (removed && std::chrono::steady_clock::now() >= deadline) break;
     std::string refusal = refusal_of(folder.get(), name);
     if (!refusal.empty()) return fail(refusal);
     // In a sticky folder nobody else can put anything at the name of our
@@ -54,12 +62,18 @@ Result<OwnedFd> write_private_temp_file(std::string_view name_view, std::string_
     if (::unlinkat(folder.get(), name.c_str(), 0) != 0 && errno != ENOENT) {
       return fail(os_error_text(errno));
     }
-    file = OwnedFd(::openat(folder.get(), name.c_str(), kCreate, 0600));
   }
-  if (!file.valid()) return fail(os_error_text(errno));
-  if (int error = write_fully(file.get(), bytes); error != 0) return fail(os_error_text(error));
+  if (error != 0) return fail(os_error_text(error));
+  if (int failed = write_fully(file.get(), bytes); failed != 0) return fail(os_error_text(failed));
   if (::lseek(file.get(), 0, SEEK_SET) != 0) return fail(os_error_text(errno));
   return file;
+}
+
+bool is_temp_folder_entry(int folder, std::string_view name, std::string_view temp_name) {
+  if (name != temp_name) return false;
+  struct stat held {}, temp {};
+  return ::fstat(folder, &held) == 0 && ::stat(temp_folder().c_str(), &temp) == 0 &&
+         held.st_dev == temp.st_dev && held.st_ino == temp.st_ino;
 }
 
 }  // namespace somarel::platform

@@ -1,6 +1,7 @@
 // The system's temporary folder, and the program's own files in it.
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -23,9 +24,18 @@ std::filesystem::path temp_folder();
 // program's own former file (a regular file of this user with no second
 // link) is removed; anything else (another user's file, a file with a second
 // link, a link, a FIFO, a device, a folder) is refused and receives nothing.
-// The error is the system's text (its description, a blank and "(os error
-// N)"), or for a name held by something else "Owned by another user", "Has
-// more than one link" or "Not a regular file".
-Result<OwnedFd> write_private_temp_file(std::string_view name, std::string_view bytes);
+// Another copy of the program may make its own file at the name between the
+// removal and the creation: that one is removed in turn (its copy keeps it
+// open) and the creation tried again, until `deadline`. The error is the
+// system's text (its description, a blank and "(os error N)"), or for a name
+// held by something else "Owned by another user", "Has more than one link"
+// or "Not a regular file".
+Result<OwnedFd> write_private_temp_file(std::string_view name, std::string_view bytes,
+                                        std::chrono::steady_clock::time_point deadline);
+
+// Whether the entry `name` of the open folder `folder` is the temporary
+// folder's `temp_name`: the same folder, whatever path led to it, and the
+// same name. False when the temporary folder cannot be looked at.
+bool is_temp_folder_entry(int folder, std::string_view name, std::string_view temp_name);
 
 }  // namespace somarel::platform

@@ -30,6 +30,8 @@ namespace fs = std::filesystem;
 using escpos::ReciboData;
 using escpos::read_recibo_data;
 using printer_test::count_of;
+using printer_test::kPageRecord;
+using printer_test::kNoneFound;
 using printer_test::RawPty;
 using printer_test::read_available;
 using printer_test::read_file;
@@ -40,24 +42,6 @@ using printer_test::write_file;
 
 const std::string kNotConfigured =
     "Impressora nao configurada. Use o botao de detectar ou configure manualmente.";
-const std::string kNoneFound =
-    "Nenhuma impressora USB encontrada. Verifique o cabo e se a impressora está ligada.";
-
-// The page's receipt record: 28 of the 29 keys and keys of its own.
-const std::string kPageRecord =
-    R"({"loja":"Lumeira","data":"2026-07-05","operador":"Ana","turno":"Noite",)"
-    R"("saldo_troco":150.5,"saldo_esperado":700,"fechamento":999,"diferenca":8.25,)"
-    R"("sys_total":718.25,"credito":320,"debito":80.25,"alimentacao":45,"voucher":12.5,)"
-    R"("pixcnpj":60,"sangrias":50,"despesas":15,"vales":20,"areceber":30,"cancelamentos":10,)"
-    R"("sangrias_arr":[{"hora":"14:30","retirada":50,"gerente":"Carla"}],)"
-    R"("despesas_arr":[{"desc":"Gelo","obs":"","valor":15}],)"
-    R"("pixcnpj_arr":[{"nome":"Bruno","valor":60}],)"
-    R"("vales_arr":[{"nome":"Davi","obs":"","valor":20}],)"
-    R"("receber_arr":[{"nome":"Eva","valor":30}],)"
-    R"("cancelamentos_arr":[{"numero":"123","valor":10,"motivo":"Erro"}],)"
-    R"("observacoes":"Faltou troco","clientes":42,"frango":7,)"
-    R"("uuid":"0b7e","id_local":3,"cartoes_credito":[100,220],"cartoes_pix":[12.5],)"
-    R"("sync_status":"local","edited_at":null})";
 
 // The stream of a command run between t0 and t1 is one of the two builds.
 bool is_stream_of_either(const std::string& got, const std::string& at_t0, const std::string& at_t1) {

@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
-#include <sys/mount.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -20,7 +19,6 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
-#include <future>
 #include <set>
 #include <utility>
 #include <vector>
@@ -37,57 +35,17 @@ namespace somarel::printer {
 namespace {
 
 namespace fs = std::filesystem;
+using printer_test::answer_of;
+using printer_test::kind_at;
+using printer_test::kNoneFound;
+using printer_test::kOtherUser;
 using printer_test::read_file;
 using printer_test::send_failed;
+using printer_test::SmallTmpfs;
+using printer_test::tree_of;
 using printer_test::write_file;
 
-const std::string kNoneFound =
-    "Nenhuma impressora USB encontrada. Verifique o cabo e se a impressora está ligada.";
-
 class PrinterHostile : public printer_test::PrinterFolderTest {};
-
-// A user that is not the one running the tests (nobody).
-constexpr uid_t kOtherUser = 65534;
-
-// Runs `command` on a thread of its own and gives its answer. A command that
-// has not answered after 20 s froze on what it opened: the test fails and
-// `release` frees it, so that the run goes on.
-Result<std::size_t> answer_of(std::function<Result<std::size_t>()> command,
-                              const std::function<void()>& release = {}) {
-  std::packaged_task<Result<std::size_t>()> task(std::move(command));
-  std::future<Result<std::size_t>> answer = task.get_future();
-  std::thread runner(std::move(task));
-  if (answer.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
-    ADD_FAILURE() << "the command did not answer";
-    if (release) release();
-  }
-  runner.join();
-  return answer.get();
-}
-
-// Every path below `folder`, links not followed.
-std::set<std::string> tree_of(const fs::path& folder) {
-  std::set<std::string> paths;
-  std::error_code error;
-  for (auto it = fs::recursive_directory_iterator(folder, error);
-       it != fs::recursive_directory_iterator(); it.increment(error)) {
-    paths.insert(fs::relative(it->path(), folder).string());
-  }
-  return paths;
-}
-
-// The kind of what stands at `path` (links not followed), or "missing".
-std::string kind_at(const fs::path& path) {
-  struct stat info {};
-  if (lstat(path.c_str(), &info) != 0) return "missing";
-  if (S_ISLNK(info.st_mode)) return "link";
-  if (S_ISREG(info.st_mode)) return "file";
-  if (S_ISDIR(info.st_mode)) return "folder";
-  if (S_ISFIFO(info.st_mode)) return "fifo";
-  if (S_ISSOCK(info.st_mode)) return "socket";
-  if (S_ISCHR(info.st_mode)) return "device";
-  return "other";
-}
 
 // A listening-less Unix socket bound at `path`; -1 when that failed.
 int bind_socket_at(const fs::path& path) {
@@ -358,37 +316,11 @@ TEST_F(PrinterHostile, ATemporaryFolderThatIsMissingOrNoFolderIsNotReplacedByAno
   }
 }
 
-// A tmpfs mounted for the test, taken away at the end.
-class SmallTmpfs {
- public:
-  SmallTmpfs(const fs::path& where, const char* options) : where_(where) {
-    fs::create_directories(where);
-    mounted_ = mount("tmpfs", where.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, options) == 0;
-  }
-  ~SmallTmpfs() {
-    if (mounted_) umount2(where_.c_str(), MNT_DETACH);
-  }
-  SmallTmpfs(const SmallTmpfs&) = delete;
-  SmallTmpfs& operator=(const SmallTmpfs&) = delete;
-
-  bool mounted() const { return mounted_; }
-
- private:
-  fs::path where_;
-  bool mounted_ = false;
-};
-
 TEST_F(PrinterHostile, AFullTemporaryFolderAnswersTheSystemText) {
   const fs::path small = tmp() / "small";
   SmallTmpfs tmpfs(small, "size=64k");
   if (!tmpfs.mounted()) GTEST_SKIP() << "mounting a tmpfs is not permitted here";
-  // Fill it to the last block.
-  int filler = open((small / "filler").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
-  ASSERT_GE(filler, 0);
-  std::string block(4096, 'f');
-  for (int round = 0; round < 1000 && write(filler, block.data(), block.size()) > 0; ++round) {
-  }
-  close(filler);
+  ASSERT_TRUE(tmpfs.fill());
 
   setenv("TMPDIR", small.c_str(), 1);
   const fs::path port = tmp() / "copied-port.bin";

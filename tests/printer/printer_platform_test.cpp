@@ -2,6 +2,8 @@
 // child processes; and the texts of the module's log and debug lines.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+
 #include <cmath>
 #include <filesystem>
 #include <limits>
@@ -119,6 +121,35 @@ TEST(PrinterPlatform, ProgramsRunDirectlyUnderATimeLimit) {
 
   Result<int> missing = platform::run_program({"/no/such/program"}, 5s);
   EXPECT_FALSE(missing.ok() && *missing == 0);
+}
+
+TEST(PrinterPlatform, ACopyThatDeliversLessThanItsSourceFails) {
+  printer_test::TempFolder temp;
+  ASSERT_FALSE(temp.path().empty());
+  const std::filesystem::path source_file = temp.path() / "source.bin";
+  printer_test::write_file(source_file, "the whole stream");
+  platform::OwnedFd source(::open(source_file.c_str(), O_RDWR | O_CLOEXEC));
+  ASSERT_TRUE(source.valid());
+  const struct {
+    const char* name;
+    std::filesystem::path port;
+    bool copied;
+  } cases[] = {
+      {"another file", temp.path() / "port.bin", true},
+      // Emptied before the copy starts, as a file set by hand is.
+      {"the source itself", source_file, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    platform::PortFile port{
+        platform::OwnedFd(::open(c.port.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600)), false};
+    ASSERT_TRUE(port.fd.valid());
+    Status copied = platform::copy_file_to_port(source.get(), port, std::chrono::steady_clock::now() + 5s);
+    EXPECT_EQ(copied.ok(), c.copied);
+    if (c.copied) {
+      EXPECT_EQ(printer_test::read_file(c.port), "the whole stream");
+    }
+  }
 }
 
 TEST(PrinterLogText, PlainDecimalIsShortestAndNeverExponent) {

@@ -22,23 +22,34 @@ std::string send_failed_text(const std::string& port) {
          "manualmente em Config > Impressora.";
 }
 
-Result<std::size_t> send_to_test_file(const std::string& bytes) {
-  Result<platform::OwnedFd> written = platform::write_private_temp_file(kTestModeFileName, bytes);
+Result<std::size_t> send_to_test_file(const std::string& bytes, platform::Deadline deadline) {
+  Result<platform::OwnedFd> written =
+      platform::write_private_temp_file(kTestModeFileName, bytes, deadline);
   if (!written.ok()) return fail("Falha ao gravar arquivo de teste: " + written.error());
   std::filesystem::path file = platform::temp_folder() / kTestModeFileName;
   log::info(kTarget, "Bytes ESC/POS gravados em: " + quoted_form(file.string()));
   return bytes.size();
 }
 
+// Whether the port is one of the printing's own files in the temporary
+// folder: the copy would empty its own source before copying it, and the
+// next print would replace either.
+bool is_printing_file(const platform::PortPlace& place) {
+  return platform::is_temp_folder_entry(place.folder.get(), place.name, kCopySourceFileName) ||
+         platform::is_temp_folder_entry(place.folder.get(), place.name, kTestModeFileName);
+}
+
 // The fall-back: the stream into the temporary file, copied before
-// `deadline` onto the port the direct write opened, or, when it found
-// nothing there, onto a file set by hand created at the same place; the
-// temporary file removed whatever the copy did.
+// `deadline` onto the port the direct write opened, or, when it could open
+// nothing there, onto a file set by hand created at the same place or a
+// FIFO whose reader comes meanwhile; the temporary file removed whatever the
+// copy did, and a port file it created removed when the copy failed.
 Result<std::size_t> send_by_copy(const std::string& port, const std::string& device,
                                  const Result<platform::PortPlace>& place,
                                  Result<platform::PortFile>& opened, const std::string& bytes,
                                  platform::Deadline deadline) {
-  Result<platform::OwnedFd> source = platform::write_private_temp_file(kCopySourceFileName, bytes);
+  Result<platform::OwnedFd> source =
+      platform::write_private_temp_file(kCopySourceFileName, bytes, deadline);
   if (!source.ok()) return fail("Falha ao criar arquivo temporario: " + source.error());
 
   bool copied = false;
@@ -46,9 +57,12 @@ Result<std::size_t> send_by_copy(const std::string& port, const std::string& dev
     // A device that is not there stays missing: a file made in its place
     // would take every later receipt and be found by detection.
     if (!opened.ok() && place.ok() && !place->device) {
-      opened = platform::open_port(*place, platform::PortOpen::create_when_missing);
+      opened = platform::open_port_for_copy(*place, deadline);
     }
-    if (opened.ok()) copied = platform::copy_file_to_port(source->get(), *opened, deadline).ok();
+    if (opened.ok()) {
+      copied = platform::copy_file_to_port(source->get(), *opened, deadline).ok();
+      if (!copied) platform::remove_created_port(*place, *opened);
+    }
   }
   source->reset();
   std::error_code ignored;
@@ -66,8 +80,11 @@ bool path_fits_copy(std::string_view path) {
 }
 
 Result<std::size_t> send_to_printer(const std::string& bytes) {
+  // One bound for the whole send: the test-mode file, or the direct write
+  // and the copy together.
+  platform::Deadline deadline = platform::Deadline::clock::now() + platform::port_time_limits().send;
   // Test mode wins over any port; the two locks are never held together.
-  if (printer_test_mode()) return send_to_test_file(bytes);
+  if (printer_test_mode()) return send_to_test_file(bytes, deadline);
 
   std::optional<std::string> port = printer_path();
   if (!port) {
@@ -77,12 +94,11 @@ Result<std::size_t> send_to_printer(const std::string& bytes) {
   // name with a control character is opened at all.
   if (has_control_character(*port)) return fail(send_failed_text(*port));
 
-  // One bound for the whole send, the direct write and the copy together.
-  platform::Deadline deadline = platform::Deadline::clock::now() + platform::port_time_limits().send;
   std::string device = platform::resolve_port_path(*port);
   // The port is resolved once: what is judged a device or a file is what
   // the direct write opens and what the copy writes to.
   Result<platform::PortPlace> place = platform::locate_port(*port, device);
+  if (place.ok() && is_printing_file(*place)) return fail(send_failed_text(*port));
   Result<platform::PortFile> opened =
       place.ok() ? platform::open_port(*place, platform::PortOpen::existing_only)
                  : Result<platform::PortFile>(fail(place.error()));

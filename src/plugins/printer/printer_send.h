@@ -16,8 +16,9 @@ inline constexpr std::string_view kTestModeFileName = "fechamento_recibo_escpos.
 inline constexpr std::string_view kCopySourceFileName = "escpos_tmp.bin";
 
 // Sends `bytes` and gives their count (always the whole length), or the
-// command's error text, within the send's time bound. Logs the test-mode
-// line or the copy's line.
+// command's error text, within the send's time bound. A port that is one of
+// the two files above is refused. Logs the test-mode line or the copy's
+// line.
 Result<std::size_t> send_to_printer(const std::string& bytes);
 
 // Whether the fall-back copy takes a port text: it holds no double quote,
