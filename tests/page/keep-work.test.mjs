@@ -107,9 +107,9 @@ describe('work typed after a send', () => {
   // [what, after the send, whether the page asks]
   const CASES = [
     ['nothing typed', async () => {}, false],
-    ['nothing typed, across a restart', () => app.restart(), false],
+    ['nothing typed, across a restart', () => j.restart(), false],
     ['the credit changed', change, true],
-    ['the credit changed, across a restart', async () => { await change(); await app.restart(); }, true],
+    ['the credit changed, across a restart', async () => { await change(); await j.restart(); }, true],
   ];
   for (const [what, after, asks] of CASES) {
     test(`${what}: ${asks ? 'asked first; "Cancelar" keeps it' : 'replaced without a question'}`, async () => {

@@ -90,14 +90,16 @@ function bindUuid() {
 }
 
 /* letGoOfFormerClosing(): the draft is no longer the closing it was: the
-** hosted row it was tied to (its id and key), its local id, its sync mark
-** and what the server was last given of it go; it is an unsent closing. */
+** hosted row it was tied to (its id and key), its local id, its sync mark,
+** what the server was last given of it and the difference a loaded row
+** stored go; it is an unsent closing. */
 function letGoOfFormerClosing() {
   delete estado.id;
   delete estado.id_fechamento;
   estado.id_local = null;
   estado.sync_status = 'local';
   delete estado.ultimo_envio;
+  estado.diferenca = 0;
 }
 
 /* isHostedKey(v): whether v is a hosted row's key as the draft keeps it. */
