@@ -56,6 +56,21 @@ describe('an identity typed by the operator lets go of the former closing', () =
     assert.ok(localRows('Lumeira').some(r => r.operador === 'Yara' && r.data === '2026-01-06'));
   });
 
+  test('a draft stored with a row\'s id but not its key is tied to no row', async () => {
+    // As an earlier version of the program left a closing taken from the
+    // server and retyped into another one.
+    const [zeca] = await peer.seed([closingRow({ data: '2026-01-12', operador: 'Zeca', turno: 'tarde', saldo_troco: 70 })]);
+    const identity = { loja: 'Lumeira', data: '2026-01-13', operador: 'Yara', turno: 'tarde' };
+    await app.exec(`localStorage.setItem('sm_v7', JSON.stringify(arguments[0]));`, { ...identity,
+      uuid: '6c1d2e3f-4051-4a62-8b73-8d9eaf0b1c2d', id: zeca.id, saldo_troco: 70, cartoes: { credito: [{ valor: 40 }] },
+      sync_status: 'synced', identidade_uuid: identity });
+    await j.restart();
+    assert.equal(await app.exec(`return 'id' in estado;`), false);
+    await j.editFromReport('Zeca');
+    await j.saveTroco('80');
+    assert.deepEqual(await form(), ['Yara', '2026-01-13', 'tarde', 'Lumeira', '70,00', [40], false]);
+  });
+
   test('a restored draft\'s local id and sync mark travel with its identity only', async () => {
     await app.exec(`localStorage.setItem('sm_v7', JSON.stringify(arguments[0]));`, {
       uuid: '5b0c1d2e-3f40-4a51-8b62-7c8d9e0f1a2b', loja: 'Lumeira', data: '2026-01-09', operador: 'Lia', turno: 'tarde',

@@ -119,9 +119,13 @@ function loadState() {
     };
     // The hosted row the draft is tied to (taken from it, or corrected on
     // it), so that its sends write that row and its corrections reach the
-    // form also after a restart.
-    if (typeof s.id === 'number') restored.id = s.id;
-    if (isHostedKey(s.id_fechamento)) restored.id_fechamento = s.id_fechamento;
+    // form also after a restart. The id is taken only with the row's key:
+    // a draft stored without the key kept the id of a row it may since
+    // have been retyped away from.
+    if (isHostedKey(s.id_fechamento)) {
+      restored.id_fechamento = s.id_fechamento;
+      if (typeof s.id === 'number') restored.id = s.id;
+    }
     if (isIdentity(s.identidade_uuid)) restored.identidade_uuid = draftIdentity(s.identidade_uuid);
     if (typeof s.ultimo_envio === 'string') restored.ultimo_envio = s.ultimo_envio;
     estado = restored;
