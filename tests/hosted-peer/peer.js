@@ -17,7 +17,8 @@
 // A shape answers in place of the database, so it answers exactly the next
 // "times" (default 1) client requests that passed the gateway's route and
 // key checks and the credential check; refused requests do not use it up.
-// Its members: status, body, content_type (a plain answer); stall_ms (wait
+// With method (GET, POST or PATCH) it answers only requests of that method,
+// and the others pass it by. Its members: status, body, content_type (a plain answer); stall_ms (wait
 // first; with stall_then_close, close instead of answering); close (close
 // the connection without a byte of answer); raw (write this text to the
 // connection as it is, then close it; with reset, reset it instead);
@@ -521,9 +522,10 @@ async function handle(pool, req, res, body) {
   const { role, refused } = roleOf(req);
   if (refused) return send(res, refused.status, JSON.stringify(refused.body), refused.headers);
 
-  if (pendingAnswers.length) {
-    const shape = pendingAnswers[0];
-    if (!(shape.times > 1)) pendingAnswers.shift();
+  const shaped = pendingAnswers.findIndex((s) => s.method === undefined || s.method === req.method);
+  if (shaped >= 0) {
+    const shape = pendingAnswers[shaped];
+    if (!(shape.times > 1)) pendingAnswers.splice(shaped, 1);
     else shape.times -= 1;
     return answerShaped(shape, req, res);
   }

@@ -48,7 +48,7 @@ void peer_reset(const PeerProcess& peer);
 
 // Shapes the answer of the next client request (of the next "times" ones)
 // that passes the peer's key checks: {"status","body","content_type","times",
-// "stall_ms","stall_then_close","close","raw","reset","stall_body_ms"}
+// "method","stall_ms","stall_then_close","close","raw","reset","stall_body_ms"}
 // (tests/hosted-peer/peer.js tells what each does).
 void peer_next(const PeerProcess& peer, const json::Value& shape);
 

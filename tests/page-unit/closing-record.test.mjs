@@ -109,6 +109,22 @@ describe('draft identity and uuid', () => {
     assert.equal(record().uuid, renamed.uuid, 'the record carries the uuid of its identity');
   });
 
+  test('a fresh uuid lets go of the former closing: its hosted row, local id and sync mark', () => {
+    page.run(`estado.operador = 'Zeca'; estado.turno = 'tarde'; bindUuid();
+      Object.assign(estado, { id: 41, id_fechamento: 'lumeira_2026-01-05_zeca', id_local: 7, sync_status: 'synced',
+        ultimo_envio: '{}', diferenca: 3 });`);
+    const tied = () => page.run(`return [estado.id, estado.id_fechamento, estado.id_local, estado.sync_status,
+      estado.ultimo_envio, estado.diferenca, buildEstadoForBackend().id_fechamento, sendKey()];`);
+    assert.deepEqual(tied(), [41, 'lumeira_2026-01-05_zeca', 7, 'synced', '{}', 3, 'lumeira_2026-01-05_zeca',
+      'lumeira_2026-01-05_zeca'], 'the tie travels and names the key the send writes');
+    assert.equal(bind(), false);
+    assert.equal(tied()[0], 41, 'the same identity keeps it');
+    page.run(`estado.operador = 'Yara'; estado.data = '2026-01-06';`);
+    assert.equal(bind(), true);
+    assert.deepEqual(tied(), [undefined, undefined, null, 'local', undefined, 0, undefined, 'lumeira_2026-01-06_yara']);
+    assert.equal('id_fechamento' in record(), false);
+  });
+
   test('a tie that is no identity is made anew and keeps the uuid; identities are texts', () => {
     page.run(`estado.identidade_uuid = { loja: 'Lumeira', data: 1, operador: '', turno: '' };`);
     const uuid = state().uuid;

@@ -42,20 +42,38 @@ describe('correction record', () => {
       cartoes_credito: [50, 0], cartoes_debito: [], cartoes_alimentacao: [], cartoes_pix: [],
       total_cartao_credito: 50, ...zero, saldo_troco: 100, saldo_credito: 50, saldo_debito: 0, saldo_alimentacao: 0,
       saldo_vales: 20, saldo_areceber: 0, total_vales: 20, total_despesas: 10, total_sangrias: 30,
-      total_cancelamentos: 5, diferenca: 5, fechamento_dinheiro: 135, fechamento_cartoes: 50, fechamento_areceber: 0,
+      total_cancelamentos: 5, diferenca: 5, fechamento_dinheiro: 30, fechamento_cartoes: 50, fechamento_areceber: 0,
       dados: {
         uuid: 'u-local-1', id_local: 7, sync_status: 'synced', extra: 'kept', cartoes: cards,
         vales: [{ nome: 'Zé <i>', valor: 20, obs: '' }], despesas: [{ desc: 'Gás', obs: '', valor: 10 }],
         sangrias: [{ hora: '10:00', retirada: 30, gerente: 'Carlos' }],
         cancelamentos: [{ numero: '12', valor: 5, motivo: 'erro' }], pixcnpj: [], receber: [],
-        clientes: 12, frango: 3, vendas: 900, credito: 50, debito: 0, alimentacao: 0, fc: 50, fd: 30, fr: 20,
-        fechamento: 135, saldo_troco: 100, total_vales: 20, total_despesas: 10, total_sangrias: 30,
+        clientes: 12, frango: 3, vendas: 900, credito: 50, debito: 0, alimentacao: 0, fc: 50, fd: 30, fr: 0,
+        fechamento: 80, saldo_troco: 100, total_vales: 20, total_despesas: 10, total_sangrias: 30,
         total_cancelamentos: 5, total_cartao_credito: 50, ...zero, saldo_esperado: 160, observacoes: '',
         data: '2026-06-13', loja: 'lumeira', turno: 'manha', operador: 'Op 2',
       },
       clientes: 12, frango: 3, vendas: 900, saldo_esperado: 160, observacoes: '', edited_at: NOW, edited_by: 'Op 2',
     });
   });
+
+  // The counted box by the form's rule: cash the withdrawals, cards the
+  // card total, receivables the receivables, each rounded to cents when
+  // above 0, else 0. [what, grids, fechamento_dinheiro, _cartoes, _areceber]
+  const COUNTED = [
+    ['withdrawals, cards and receivables', { sangrias: [['', 30.125, ''], ['', 15, '']], credito: [[10]], pix: [[2.5]],
+      receber: [['Bia', 7]], vales: [['Rui', 20, '']] }, 45.13, 12.5, 7],
+    ['withdrawals and cards below zero', { sangrias: [['', -5, '']], debito: [[-10]], receber: [['Bia', -1]] }, 0, 0, 0],
+    ['nothing', {}, 0, 0, 0],
+  ];
+  for (const [what, tables, fd, fc, fr] of COUNTED) {
+    test(`the counted box by the form's rule: ${what}`, () => {
+      page.setFields(FIELDS);
+      const u = build(RECORD, tables);
+      assert.deepEqual([u.fechamento_dinheiro, u.fechamento_cartoes, u.fechamento_areceber], [fd, fc, fr]);
+      assert.deepEqual([u.dados.fd, u.dados.fc, u.dados.fr, u.dados.fechamento], [fd, fc, fr, fd + fc + fr]);
+    });
+  }
 
   test('empty identity fields: the key from the fields as they stand, dados keeps the record\'s', () => {
     page.setFields({ 'edit-troco': '', 'edit-esperado': 'abc' });

@@ -50,10 +50,13 @@ describe('draft and autosave', () => {
   });
 
   test('the draft comes back after a restart of the program', async () => {
-    await app.exec(`estado.sync_status = 'synced';`);
     await app.type('#f-operador', 'Joana Lima');
     await app.exec(`document.getElementById('f-turno').value = 'manhã';
       document.getElementById('f-turno').dispatchEvent(new Event('change'));`);
+    // A closing of a new identity is an unsent one: the mark of a send is
+    // set once the draft is saved under it.
+    await waitFor(async () => JSON.parse(await stored() || '{}').turno === 'manhã', 'the save of the identity');
+    await app.exec(`estado.sync_status = 'synced';`);
     await app.type('#f-saldo-esperado', '150,5');
     await app.type(app.cell('tbl-sangrias', 0, 'hora'), '0930');
     await app.type(app.cell('tbl-sangrias', 0, 'retirada'), '200');

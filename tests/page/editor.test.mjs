@@ -137,7 +137,7 @@ describe('past-closing editor', () => {
     assert.equal(row.id_fechamento, record.id_fechamento);
     assert.equal(row.data, '2026-06-13');
     for (const [key, want] of Object.entries({
-      diferenca: 5, fechamento_dinheiro: 135, fechamento_cartoes: 50, fechamento_areceber: 0,
+      diferenca: 5, fechamento_dinheiro: 30, fechamento_cartoes: 50, fechamento_areceber: 0,
       saldo_vales: 20, saldo_credito: 50, total_sangrias: 30, total_despesas: 10, total_cancelamentos: 5,
       saldo_troco: 100, saldo_esperado: 160, clientes: 12, frango: 3,
     })) assert.equal(Number(row[key]), want, key);
@@ -146,7 +146,7 @@ describe('past-closing editor', () => {
     assert.ok(Math.abs(Date.parse(row.edited_at) - startedAt) < 120000, 'edited_at is the save time');
     assert.equal(row.cartoes_credito, null, 'card lists reach the row only inside dados');
     const d = row.dados;
-    assert.deepEqual([d.fd, d.fr, d.fc, d.fechamento, d.data, d.observacoes], [30, 20, 50, 135, '2026-06-13', '']);
+    assert.deepEqual([d.fd, d.fr, d.fc, d.fechamento, d.data, d.observacoes], [30, 0, 50, 80, '2026-06-13', '']);
     assert.deepEqual([d.uuid, d.id_local, d.sync_status], ['u-local-1', 7, 'synced']);
     assert.deepEqual(d.cartoes, { credito: [50, 0], debito: [0], alimentacao: [], pix: [] });
     assert.deepEqual(d.vales, [{ nome: 'Zé <i>', valor: 20, obs: '' }]);

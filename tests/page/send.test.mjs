@@ -162,7 +162,7 @@ describe('the send', () => {
 
   test('failure: the error text in the alert, saved locally once more, the mark unchanged', async () => {
     await fillForm(app, { ...SAMPLE, operador: 'Paulo' });
-    await peer.next({ status: 500, body: 'boom', content_type: 'text/plain' });
+    await peer.next({ status: 500, body: 'boom', content_type: 'text/plain', method: 'POST' });
     await app.exec(`window._localSaves = 0; const saveLocal0 = nativeSaveLocal;
       window.nativeSaveLocal = function () { window._localSaves++; return saveLocal0(); };`);
     await app.exec(`openConfirmModal();`);
@@ -179,7 +179,7 @@ describe('the send', () => {
   test('an unreachable server: the client error text', async () => {
     await fillForm(app, { ...SAMPLE, operador: 'Renata' });
     // One press sends the closing once: the client never sends a write again.
-    await peer.next({ close: true });
+    await peer.next({ close: true, method: 'POST' });
     await app.exec(`openConfirmModal();`);
     const text = await nextMessage(() => app.click('#confirm-send'));
     assert.match(text, /\n\nErro: HTTP error: .+$/);
@@ -218,7 +218,7 @@ describe('a draft whose identity changes', () => {
 
     // The send with the hosted database down: both local saves store the
     // closing as typed, and the alert says so.
-    await peer.next({ close: true });
+    await peer.next({ close: true, method: 'POST' });
     await app.exec(`openConfirmModal();`);
     const text = await nextMessage(() => app.click('#confirm-send'));
     assert.match(text, /\n\nErro: HTTP error: .+$/);
@@ -241,7 +241,7 @@ describe('a draft whose identity changes', () => {
       WHERE operador = 'Caio'`);
     const refused = 'SQLite error: Query returned no rows';
 
-    await peer.next({ status: 500, body: 'boom', content_type: 'text/plain' });
+    await peer.next({ status: 500, body: 'boom', content_type: 'text/plain', method: 'POST' });
     await app.exec(`openConfirmModal();`);
     let text = await nextMessage(() => app.click('#confirm-send'));
     assert.equal(text, unsaved(refused) + 'API error: HTTP 500: boom');

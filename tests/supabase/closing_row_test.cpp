@@ -26,6 +26,14 @@ TEST(SupabaseClosingRow, KeysFromShopDateOperatorAndShift) {
       {R"({"loja":"ÁGUA Viva","operador":"ANA"})", "agua_viva", "agua_viva__ana", "manha"},
       {"null", "lumeira", "lumeira__", "manha"},
       {R"("texto")", "lumeira", "lumeira__", "manha"},
+      // A record that carries the key of the row it was taken from is
+      // written under that key; an empty or non-text key is built.
+      {R"({"loja":"Lumeira","data":"2026-06-12","operador":"Ana Paula","id_fechamento":"lumeira_2026-06-11_ana"})",
+       "lumeira", "lumeira_2026-06-11_ana", "manha"},
+      {R"({"loja":"Lumeira","data":"d","operador":"Ana Paula","id_fechamento":""})", "lumeira", "lumeira_d_ana_paula",
+       "manha"},
+      {R"({"loja":"Lumeira","data":"d","operador":"o","id_fechamento":17})", "lumeira", "lumeira_d_o", "manha"},
+      {R"({"loja":"Lumeira","data":"d","operador":"o","id_fechamento":null})", "lumeira", "lumeira_d_o", "manha"},
   };
   for (const auto& c : cases) {
     WebClosingRow built = build_web_closing_row(parse(c.estado));

@@ -115,6 +115,19 @@ TEST_F(HostedPeer, ShapedAnswersComeAfterTheKeyChecks) {
   }
 }
 
+// A shape that names a method answers only requests of that method; the
+// others reach the database.
+TEST_F(HostedPeer, ShapedAnswerOfOneMethodLetsTheOthersPass) {
+  next_answer({{"status", 500}, {"body", "boom"}, {"method", "POST"}});
+  const std::string read = "/rest/v1/fechamentos_web?select=id";
+  EXPECT_EQ(peer_request(peer(), "GET", read, {apikey(anon()), bearer(anon())}).body, "[]");
+  auto write = supabase::sb_salvar_listas(*sb, "a", nullptr);
+  ASSERT_FALSE(write.ok());
+  EXPECT_EQ(write.error(), "API error: HTTP 500: boom");
+  EXPECT_TRUE(supabase::sb_salvar_listas(*sb, "b", nullptr).ok());
+  EXPECT_EQ(rows("listas_personalizadas").size(), 1u);
+}
+
 TEST_F(HostedPeer, CloseControlClosesExactlyTheRequestsItNames) {
   next_answer({{"close", true}, {"times", 2}});
   // Each write has a connection of its own, so nothing is re-sent.

@@ -134,6 +134,66 @@ TEST_F(SupabaseSend, ClashOnAnotherUniqueKeyIsAnError) {
   EXPECT_EQ(stored[0]["operador"], "Operador 1");
 }
 
+// A closing corrected on the server keeps its row's key (the correction
+// names the row as it was loaded); the form then sends it with that key,
+// and the send writes the row under it: one row, the new values. Without
+// the key the send builds another one, which the row's shop, date and
+// shift refuse (a server without that constraint would add a second row).
+TEST_F(SupabaseSend, RecordWithTheKeyOfItsRowWritesThatRow) {
+  struct Case {
+    const char* what;
+    const char* correction;  // the changed columns, as the editor writes them
+    const char* loja;        // the closing as the form then holds it
+    const char* data;
+    const char* operador;
+    const char* shop_key;  // the row's loja after the send
+  };
+  const Case cases[] = {
+      {"operator", R"({"operador":"Ana Paula"})", "Lumeira", "2026-06-11", "Ana Paula", "lumeira"},
+      {"date", R"({"data":"2026-06-12"})", "Lumeira", "2026-06-12", "Ana", "lumeira"},
+      {"shop", R"({"loja":"ortelha"})", "Ortelha", "2026-06-11", "Ana", "ortelha"},
+  };
+  const std::string key = "lumeira_2026-06-11_ana";
+  for (bool tied : {true, false}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.what) + (tied ? ", with the row's key" : ", without it"));
+      peer_reset(peer());
+      json::Value sent = page_closing();
+      sent["operador"] = "Ana";
+      ASSERT_TRUE(sb_salvar_fechamento(*sb, sent).ok());
+      ASSERT_TRUE(sb_atualizar_fechamento(*sb, key, json::Value::parse(c.correction)).ok());
+      json::Value first = rows("fechamentos_web");
+      ASSERT_EQ(first.size(), 1u);
+
+      json::Value edited = sent;
+      edited["loja"] = c.loja;
+      edited["data"] = c.data;
+      edited["operador"] = c.operador;
+      edited["credito"] = 360.0;
+      if (tied) edited["id_fechamento"] = key;
+      auto answer = sb_salvar_fechamento(*sb, edited);
+      json::Value stored = rows("fechamentos_web");
+      if (!tied) {
+        ASSERT_FALSE(answer.ok());
+        EXPECT_NE(answer.error().find("HTTP 409"), std::string::npos) << answer.error();
+        EXPECT_EQ(stored.size(), 1u);
+        EXPECT_EQ(stored[0]["saldo_credito"], 300.25);
+        continue;
+      }
+      ASSERT_TRUE(answer.ok()) << answer.error();
+      EXPECT_EQ(json::write(answer.value()), R"({"id_fechamento":"lumeira_2026-06-11_ana","ok":true})");
+      ASSERT_EQ(stored.size(), 1u);
+      EXPECT_EQ(stored[0]["id"], first[0]["id"]);
+      EXPECT_EQ(stored[0]["id_fechamento"], key);
+      EXPECT_EQ(stored[0]["loja"], c.shop_key);
+      EXPECT_EQ(stored[0]["operador"], c.operador);
+      EXPECT_EQ(stored[0]["data"], c.data);
+      EXPECT_EQ(stored[0]["saldo_credito"], 360.0);
+      EXPECT_EQ(stored[0]["dados"]["id_fechamento"], key);
+    }
+  }
+}
+
 TEST_F(SupabaseSend, AnswerStatusTable) {
   struct Case {
     int status;

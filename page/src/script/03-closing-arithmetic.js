@@ -53,6 +53,18 @@ function differenceBand(d) {
   return BANDS.find(b => b.test(cents));
 }
 
+/* countedBox(t): the counted box of the sums t as the form fills it in and
+** the closing record reads it back: cash the withdrawals, cards the card
+** total, receivables the receivables, each rounded to cents when above 0,
+** else 0; total their sum. */
+function countedBox(t) {
+  const shown = n => parseNum(positiveField(n));
+  const dinheiro = shown(t.S);
+  const cartoes = shown(t.Cc + t.Cd + t.Ca + t.Cp);
+  const receber = shown(t.R);
+  return { dinheiro, cartoes, receber, total: dinheiro + cartoes + receber };
+}
+
 /* updateTotals(): recompute every figure of the form from the draft and the
 ** typed float and expected balance; writes to the screen only. */
 function updateTotals() {

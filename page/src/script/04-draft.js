@@ -1,4 +1,4 @@
-// The draft: its storage key, a fresh default draft, and its uuid tied to its identity.
+// The draft: its storage key, a fresh default draft, and its uuid tied to its identity (and with it the closing it is).
 
 /* ------------------------------------------------------------------ *
  * Draft
@@ -65,17 +65,44 @@ function isIdentity(v) {
     ['loja', 'data', 'operador', 'turno'].every(k => typeof v[k] === 'string');
 }
 
+/* sameIdentity(a, b): whether two identities name the same closing. */
+function sameIdentity(a, b) {
+  return ['loja', 'data', 'operador', 'turno'].every(k => a[k] === b[k]);
+}
+
 /* bindUuid(): tie the draft's uuid to the identity it is saved under. The
 ** local store keeps a uuid to the row it was first stored under, so a
 ** draft whose identity changed since takes a fresh uuid (the rows of its
-** earlier identities stay as they are). The tie is kept in the draft
-** (identidade_uuid) and so survives a restart. Answers true when the draft
-** changed (a fresh uuid, or a first tie). */
+** earlier identities stay as they are), and is from then on another
+** closing than the one it was (letGoOfFormerClosing). The tie is kept in
+** the draft (identidade_uuid) and so survives a restart. Answers true when
+** the draft changed (a fresh uuid, or a first tie). */
 function bindUuid() {
   const now = draftIdentity(estado);
   const bound = estado.identidade_uuid;
-  if (isIdentity(bound) && ['loja', 'data', 'operador', 'turno'].every(k => bound[k] === now[k])) return false;
-  if (isIdentity(bound)) estado.uuid = newUuid();
+  if (isIdentity(bound) && sameIdentity(bound, now)) return false;
+  if (isIdentity(bound)) {
+    estado.uuid = newUuid();
+    letGoOfFormerClosing();
+  }
   estado.identidade_uuid = now;
   return true;
+}
+
+/* letGoOfFormerClosing(): the draft is no longer the closing it was: the
+** hosted row it was tied to (its id and key), its local id, its sync mark,
+** what the server was last given of it and the difference a loaded row
+** stored go; it is an unsent closing. */
+function letGoOfFormerClosing() {
+  delete estado.id;
+  delete estado.id_fechamento;
+  estado.id_local = null;
+  estado.sync_status = 'local';
+  delete estado.ultimo_envio;
+  estado.diferenca = 0;
+}
+
+/* isHostedKey(v): whether v is a hosted row's key as the draft keeps it. */
+function isHostedKey(v) {
+  return typeof v === 'string' && v !== '';
 }

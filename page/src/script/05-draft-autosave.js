@@ -37,6 +37,15 @@ function saveState() {
   estado.operador = String(val('f-operador'));
   estado.turno = String(val('f-turno'));
   estado.loja = String(val('f-loja'));
+  copyFormFigures();
+  estado.updatedAt = new Date().toISOString();
+  bindUuid();
+  storeDraft();
+}
+
+/* copyFormFigures(): copy the form's float, expected balance, counted box,
+** counters and sales into the draft, as a save does. */
+function copyFormFigures() {
   estado.saldo_troco = parseNum(val('sys-troco'));
   estado.saldo_esperado = parseNum(val('f-saldo-esperado'));
   estado.fechamento_contado = {
@@ -47,9 +56,6 @@ function saveState() {
   estado.clientes = leadingInt(val('f-clientes'));
   estado.frango = leadingInt(val('f-frango'));
   estado.vendas = parseNum(val('f-vendas'));
-  estado.updatedAt = new Date().toISOString();
-  bindUuid();
-  storeDraft();
 }
 
 /* storeDraft(): write the draft as it stands under sm_v7; a failed write is
@@ -115,6 +121,15 @@ function loadState() {
       id_local: 'id_local' in s ? s.id_local : null,
       sync_status: s.sync_status || 'local',
     };
+    // The hosted row the draft is tied to (taken from it, or corrected on
+    // it), so that its sends write that row and its corrections reach the
+    // form also after a restart. The id is taken only with the row's key:
+    // a draft stored without the key kept the id of a row it may since
+    // have been retyped away from.
+    if (isHostedKey(s.id_fechamento)) {
+      restored.id_fechamento = s.id_fechamento;
+      if (typeof s.id === 'number') restored.id = s.id;
+    }
     if (isIdentity(s.identidade_uuid)) restored.identidade_uuid = draftIdentity(s.identidade_uuid);
     if (typeof s.ultimo_envio === 'string') restored.ultimo_envio = s.ultimo_envio;
     estado = restored;

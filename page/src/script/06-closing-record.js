@@ -1,4 +1,4 @@
-// The closing record handed to the native side, built from the draft and the form.
+// The closing record handed to the native side, built from the draft and the form, and the hosted key a send of it writes.
 
 /* ------------------------------------------------------------------ *
  * Closing record for the native side
@@ -34,6 +34,10 @@ function buildEstadoForBackend() {
   const rec = {
     uuid: estado.uuid,
     id_local: estado.id_local === undefined ? null : estado.id_local,
+    // The key of the hosted row the draft is tied to, which the send
+    // writes (a correction may have changed the row's shop, date or
+    // operator, but never its key).
+    ...(isHostedKey(estado.id_fechamento) ? { id_fechamento: estado.id_fechamento } : {}),
     loja: estado.loja,
     data: estado.data,
     operador: estado.operador,
@@ -76,4 +80,18 @@ function buildEstadoForBackend() {
   if (estado.vendas !== undefined) rec.vendas = estado.vendas;
   rec.sync_status = estado.sync_status;
   return rec;
+}
+
+/* draftClosingKey(): the id_fechamento that the hosted database builds for
+** the draft: the shop key, the date and the operator joined by "_",
+** lower-cased, blanks turned into "_". */
+function draftClosingKey() {
+  return (keyForm(estado.loja, true) + '_' + asText(estado.data) + '_' + asText(estado.operador))
+    .toLowerCase().replace(/ /g, '_');
+}
+
+/* sendKey(): the id_fechamento that a send of the draft writes: the key of
+** the hosted row the draft is tied to, else the one built for it. */
+function sendKey() {
+  return isHostedKey(estado.id_fechamento) ? estado.id_fechamento : draftClosingKey();
 }

@@ -1,4 +1,4 @@
-// Sending a closing: the fill-in check, the confirmation summary, the send and its messages, the summary report's print, the send button and the confirmation's buttons.
+// Sending a closing: the fill-in check, the confirmation summary, the question before another closing on the server is replaced, the send and its messages, the summary report's print, the send button and the confirmation's buttons.
 
 /* ------------------------------------------------------------------ *
  * Sending a closing
@@ -146,6 +146,44 @@ async function nativeEnviar(outcome = {}) {
   }
 }
 
+/* serverClosingInTheWay(): before anything is written, the hosted closing
+** that the send would replace: the row under the key the send writes, when
+** it is not the form's own closing (formHoldsClosing). The key names no
+** shift and the send merges on it, so such a row would be lost unasked.
+** Resolves with that row or null; rejects with the lookup's error. */
+async function serverClosingInTheWay() {
+  if (bindUuid()) storeDraft();
+  const row = await window.nativeBridge.invoke('sb_buscar_por_id_fechamento', { idFechamento: sendKey() });
+  return row && typeof row === 'object' && !formHoldsClosing(row) ? row : null;
+}
+
+/* askServerReplace(row): ask before the send replaces the hosted closing
+** row; settles to true to replace it. */
+function askServerReplace(row) {
+  return askInOverlay({ overlay: 'server-replace-modal', cancel: 'server-replace-cancel', confirm: 'server-replace-confirm' },
+    '⚠️ Substituir no Servidor',
+    ['O servidor já tem o fechamento de ', el('b', { text: hostedClosingName(row) }), '.', el('br'),
+      'Ele guarda um fechamento por loja, data e operador: enviar este irá ',
+      el('b', { text: 'substituir o fechamento do servidor' }), '.'], 'Substituir');
+}
+
+/* hostedClosingName(row): a hosted closing as the operator knows it:
+** operator, date and shift. */
+function hostedClosingName(row) {
+  const r = objectOf(row);
+  const shift = Array.from(document.getElementById('f-turno').options)
+    .find(o => o.value !== '' && keyForm(o.value, false) === keyForm(r.turno, false));
+  return [asText(r.operador), dateText(r.data), shift ? shift.textContent : asText(r.turno)].join(' — ');
+}
+
+/* notSentText(row, unsaved): the alert when the operator kept the server's
+** closing; unsaved is the local store's error text when the closing could
+** not be stored locally (null when it was). */
+function notSentText(row, unsaved) {
+  return ['⚠️ Fechamento não enviado.', '', 'O servidor continua com o fechamento de ' + hostedClosingName(row) + '.',
+    '', unsaved == null ? 'Este fechamento ficou salvo localmente.' : LOCAL_SAVE_FAILED + unsaved].join('\n');
+}
+
 /* sendResultText(ok, message, unsaved): the alert after a send; unsaved
 ** is the local store's error text when the closing could not be stored
 ** locally (null or undefined when it was). */
@@ -169,8 +207,10 @@ function serverHost() {
 }
 
 /* sendClosing(): the confirmed send: close the dialog, hold the send
-** button, send; mark the draft "synced" on success, save locally once more
-** on failure; tell the operator either way. */
+** button, look at what the server holds under the closing's key (another
+** closing there is replaced only when the operator agrees), send; mark the
+** draft "synced" on success, save locally once more on failure or when
+** nothing was sent; tell the operator either way. */
 async function sendClosing() {
   closeConfirmModal();
   const btn = document.getElementById('btn-enviar');
@@ -179,6 +219,11 @@ async function sendClosing() {
   const outcome = { localError: undefined };
   try {
     await nextPaint();
+    const other = await serverClosingInTheWay();
+    if (other && !(await askServerReplace(other))) {
+      alert(notSentText(other, await nativeSaveLocal()));
+      return;
+    }
     await nativeEnviar(outcome);
     estado.sync_status = 'synced';
     markOnServer(outcome.record);

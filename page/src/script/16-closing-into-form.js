@@ -77,12 +77,14 @@ function loadRecordIntoForm(rec) {
     uuid: isPresent(r.uuid) ? r.uuid : newUuid(),
     id_local: r.id_local != null ? r.id_local : null,
     id: r.id != null ? r.id : null,
+    // The hosted row this draft is from now on: its sends write its key.
+    ...(isHostedKey(r.id_fechamento) ? { id_fechamento: r.id_fechamento } : {}),
     loja: loja,
     data: asText(r.data) || prev.data,
     operador: asText(r.operador),
     turno: turno,
     saldo_troco: recordNum(r.saldo_troco),
-    fechamento: recordNum(r.fechamento_dinheiro) + recordNum(r.fechamento_cartoes) + recordNum(r.fechamento_areceber),
+    fechamento: 0,
     saldo_esperado: recordNum(r.saldo_esperado),
     diferenca: recordNum(r.diferenca),
     clientes: leadingInt(r.clientes),
@@ -97,17 +99,20 @@ function loadRecordIntoForm(rec) {
     cancelamentos: draftRows(listOf('cancelamentos'), ['numero', 'valor', 'motivo']),
     pixcnpj: draftRows(listOf('pixcnpj'), ['nome', 'valor']),
     receber: draftRows(listOf('receber'), ['nome', 'valor']),
-    fechamento_contado: {
-      dinheiro: recordNum(r.fechamento_dinheiro),
-      cartoes: recordNum(r.fechamento_cartoes),
-      receber: recordNum(r.fechamento_areceber),
-    },
+    // The counted box is the form's, taken below once the form has
+    // recomputed it from the lists.
+    fechamento_contado: { dinheiro: 0, cartoes: 0, receber: 0 },
   };
-  // The record's uuid belongs to the closing as it was loaded, unless the
-  // draft already held it (the same closing loaded again after a
-  // correction): then it stays tied to where it was stored.
-  estado.identidade_uuid = prev.uuid === estado.uuid && isIdentity(prev.identidade_uuid)
-    ? prev.identidade_uuid : draftIdentity(estado);
+  // The record's uuid belongs to the closing as it was loaded. A draft that
+  // already held it under another identity (the same closing taken again
+  // after a correction of its shop, date, operator or shift) left it to the
+  // local row of that identity, so the closing takes a fresh one; it stays
+  // tied to its hosted row all the same.
+  const identity = draftIdentity(estado);
+  if (prev.uuid === estado.uuid && isIdentity(prev.identidade_uuid) && !sameIdentity(prev.identidade_uuid, identity)) {
+    estado.uuid = newUuid();
+  }
+  estado.identidade_uuid = identity;
 
   setVal('sys-troco', fmtNum(estado.saldo_troco));
   setVal('f-saldo-esperado', fieldMoney(estado.saldo_esperado));
@@ -120,6 +125,11 @@ function loadRecordIntoForm(rec) {
   syncHeader();
   renderAllTables();
   updateTotals();
+  // The draft takes its figures from the form, as an edit's save would, so
+  // that the screen, the draft, the receipt and the next send agree.
+  copyFormFigures();
+  const counted = estado.fechamento_contado;
+  estado.fechamento = counted.dinheiro + counted.cartoes + counted.receber;
   keepTakenClosing();
 }
 

@@ -32,8 +32,9 @@ function buildClosingUpdates(rec, tables, nowIso) {
   const frango = leadingInt(val('edit-frango'));
   const vendas = parseNum(val('edit-vendas'));
   const observacoes = val('edit-obs');
-  const cash = T + t.V + t.S - t.D - t.C;
-  const cards = t.Cc + t.Cd + t.Ca + t.Cp;
+  // The counted box by the form's own rule, so that a correction that
+  // changes nothing leaves the figures as the form sent them.
+  const counted = countedBox(t);
   const orRecord = (v, key) => v || asText(r[key]);
 
   const dados = Object.assign({}, recordDados(r), {
@@ -46,8 +47,8 @@ function buildClosingUpdates(rec, tables, nowIso) {
     receber: objects('receber'),
     clientes, frango, vendas,
     credito: t.Cc, debito: t.Cd, alimentacao: t.Ca,
-    fc: cards, fd: t.S, fr: t.V,
-    fechamento: cash,
+    fd: counted.dinheiro, fc: counted.cartoes, fr: counted.receber,
+    fechamento: counted.total,
     saldo_troco: T,
     total_vales: t.V, total_despesas: t.D, total_sangrias: t.S,
     total_pixcnpj: t.P, total_areceber: t.R, total_cancelamentos: t.C,
@@ -85,9 +86,9 @@ function buildClosingUpdates(rec, tables, nowIso) {
     total_areceber: t.R,
     total_cancelamentos: t.C,
     diferenca: T + t.Cc + t.Cd + t.Ca + t.Cp + t.P + t.V + t.R - E - t.C,
-    fechamento_dinheiro: cash,
-    fechamento_cartoes: cards,
-    fechamento_areceber: t.R,
+    fechamento_dinheiro: counted.dinheiro,
+    fechamento_cartoes: counted.cartoes,
+    fechamento_areceber: counted.receber,
     dados,
     clientes, frango, vendas,
     saldo_esperado: E,
@@ -128,28 +129,23 @@ async function salvarEdicaoModal() {
   alert('✅ Atualizado com sucesso!');
   // A main form that holds this closing takes it as corrected, so that a
   // later send does not put the old values back; work typed into it since
-  // it was sent is replaced only when the operator agrees.
+  // it was sent is replaced only when the operator agrees. An identity
+  // typed since the last save makes the form another closing first.
+  if (bindUuid()) storeDraft();
   if (formHoldsClosing(rec) && (await mayReplaceDraft())) {
     loadRecordIntoForm(correctedRecord(rec, updates));
   }
 }
 
-/* draftClosingKey(): the id_fechamento that a send of the draft writes: the
-** shop key, the date and the operator joined by "_", lower-cased, blanks
-** turned into "_". */
-function draftClosingKey() {
-  return (keyForm(estado.loja, true) + '_' + asText(estado.data) + '_' + asText(estado.operador))
-    .toLowerCase().replace(/ /g, '_');
-}
-
 /* formHoldsClosing(rec): whether the main form holds the hosted closing
-** rec: the same server id, the same id_fechamento as a send of the draft
-** writes, or the draft's uuid as the row's or as the one sent in its
-** dados. */
+** rec: of the same shift, and the row the draft is tied to (its server id)
+** or the draft's uuid as the row's or as the one sent in its dados. The
+** hosted key names no shift, and another till may send the same operator's
+** closing under it, so the key alone tells nothing. */
 function formHoldsClosing(rec) {
   const r = objectOf(rec);
+  if (keyForm(r.turno, false) !== keyForm(estado.turno, false)) return false;
   if (r.id != null && estado.id != null && estado.id === r.id) return true;
-  if (isPresent(r.id_fechamento) && String(r.id_fechamento) === draftClosingKey()) return true;
   return isPresent(estado.uuid) && (estado.uuid === r.uuid || estado.uuid === recordDados(r).uuid);
 }
 

@@ -16,9 +16,10 @@ namespace somarel::supabase {
 // false otherwise (no answer included). Never fails.
 bool sb_online(const SupabaseClient& sb);
 
-// Upserts the closing's row into fechamentos_web, merging on id_fechamento;
-// answers {"id_fechamento": …, "ok": true}. Every status outside 2xx, 409
-// included, is the answer error.
+// Upserts the closing's row into fechamentos_web, merging on id_fechamento
+// (the record's own when it carries one, else built from its shop, date and
+// operator: closing_key); answers {"id_fechamento": the key written,
+// "ok": true}. Every status outside 2xx, 409 included, is the answer error.
 Result<json::Value> sb_salvar_fechamento(const SupabaseClient& sb, const json::Value& estado);
 
 // PATCHes the rows with that id_fechamento with the unprotected entries of

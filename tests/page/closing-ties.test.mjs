@@ -1,0 +1,179 @@
+// What ties the form's closing to a closing on the server, in the program's
+// window against the hosted-database peer: an identity typed by the
+// operator makes the draft another closing (a correction of the one it was
+// no longer reaches it), and a closing taken from the server keeps its row
+// (its sends write that row, its corrections reach the form, also after a
+// restart). Restarts go through the user's close and the program's end.
+import { describe, test } from 'node:test';
+import assert from 'node:assert/strict';
+import { KEY, somarelInvoke, waitFor } from './page-app.mjs';
+import { closingRow } from './history-peer.mjs';
+import { journeySuite } from './journey.mjs';
+
+let peerInfo, peer, app, j;
+journeySuite('page-ties-', s => ({ app, peer, peerInfo, j } = s));
+
+const hostedRows = () => peerInfo.rows('fechamentos_web');
+const hostedOf = async operador => (await hostedRows()).find(r => r.operador === operador);
+const localRows = loja => somarelInvoke(app.dataFolder, 'listar_fechamentos', { loja });
+// What the form shows of a closing, and whether a question is open.
+const form = () => app.exec(`return [val('f-operador'), val('f-data'), val('f-turno'), val('f-loja'), val('sys-troco'),
+  estado.cartoes.credito.map(c => c.valor), !!document.getElementById('replace-modal')];`);
+
+describe('an identity typed by the operator lets go of the former closing', () => {
+  test('Zeca\'s closing taken into the form, Yara\'s typed over it and sent: a correction of Zeca\'s leaves it', async () => {
+    const [zeca] = await peer.seed([closingRow({ data: '2026-01-05', operador: 'Zeca', turno: 'tarde', saldo_troco: 70,
+      saldo_credito: 5, total_cartao_credito: 5, fechamento_cartoes: 5, dados: { cartoes: { credito: [5] } } })]);
+    await j.editFromHistory('Zeca');
+    await app.click('#edit-cancel-btn');
+    assert.deepEqual(await app.exec(`return [estado.id, estado.id_fechamento, estado.sync_status];`),
+      [zeca.id, zeca.id_fechamento, 'synced'], 'the form holds Zeca\'s closing');
+
+    await j.replaceTyped('#f-operador', 'Yara' + KEY.TAB);
+    await j.pick('f-data', '2026-01-06');
+    await j.pick('f-turno', 'manhã');
+    await j.replaceTyped(j.creditCell(), '40');
+    const draft = await waitFor(async () => {
+      const d = await j.storedDraft();
+      return d && d.operador === 'Yara' && d.cartoes.credito[0].valor === 40 && d;
+    }, 'the autosave of Yara\'s closing');
+    assert.deepEqual([draft.id, draft.id_fechamento, draft.id_local, draft.sync_status, draft.ultimo_envio],
+      [undefined, undefined, null, 'local', undefined], 'nothing of Zeca\'s closing is left in the draft');
+    assert.notEqual(draft.uuid, zeca.uuid);
+    await j.send();
+    const yara = await hostedOf('Yara');
+    assert.equal(yara.id_fechamento, 'lumeira_2026-01-06_yara');
+    assert.deepEqual([yara.dados.uuid, yara.dados.id_fechamento, yara.dados.id_local, yara.dados.sync_status],
+      [draft.uuid, undefined, null, 'local']);
+
+    await j.editFromReport('Zeca');
+    await j.saveTroco('80');
+    assert.equal(Number((await hostedOf('Zeca')).saldo_troco), 80);
+    const yaras = ['Yara', '2026-01-06', 'manhã', 'Lumeira', '70,00', [40], false];
+    assert.deepEqual(await form(), yaras, 'the form keeps Yara\'s closing, without a question');
+    await j.restart();
+    assert.deepEqual(await form(), yaras, 'also after a restart');
+    assert.ok(localRows('Lumeira').some(r => r.operador === 'Yara' && r.data === '2026-01-06'));
+  });
+
+  test('a draft stored with a row\'s id but not its key is tied to no row', async () => {
+    // As an earlier version of the program left a closing taken from the
+    // server and retyped into another one.
+    const [zeca] = await peer.seed([closingRow({ data: '2026-01-12', operador: 'Zeca', turno: 'tarde', saldo_troco: 70 })]);
+    const identity = { loja: 'Lumeira', data: '2026-01-13', operador: 'Yara', turno: 'tarde' };
+    await app.exec(`localStorage.setItem('sm_v7', JSON.stringify(arguments[0]));`, { ...identity,
+      uuid: '6c1d2e3f-4051-4a62-8b73-8d9eaf0b1c2d', id: zeca.id, saldo_troco: 70, cartoes: { credito: [{ valor: 40 }] },
+      sync_status: 'synced', identidade_uuid: identity });
+    await j.restart();
+    assert.equal(await app.exec(`return 'id' in estado;`), false);
+    await j.editFromReport('Zeca');
+    await j.saveTroco('80');
+    assert.deepEqual(await form(), ['Yara', '2026-01-13', 'tarde', 'Lumeira', '70,00', [40], false]);
+  });
+
+  test('a restored draft\'s local id and sync mark travel with its identity only', async () => {
+    await app.exec(`localStorage.setItem('sm_v7', JSON.stringify(arguments[0]));`, {
+      uuid: '5b0c1d2e-3f40-4a51-8b62-7c8d9e0f1a2b', loja: 'Lumeira', data: '2026-01-09', operador: 'Lia', turno: 'tarde',
+      cartoes: { credito: [{ valor: 12 }] }, id_local: 7, sync_status: 'synced',
+      identidade_uuid: { loja: 'Lumeira', data: '2026-01-09', operador: 'Lia', turno: 'tarde' },
+    });
+    await j.restart();
+    await j.send();
+    const dados = async operador => (await hostedOf(operador)).dados;
+    assert.deepEqual([(await dados('Lia')).id_local, (await dados('Lia')).sync_status], [7, 'synced'],
+      'the same identity carries them');
+    await j.replaceTyped('#f-operador', 'Lia Maria' + KEY.TAB);
+    await j.pick('f-data', '2026-01-11');
+    await j.send();
+    assert.deepEqual([(await dados('Lia Maria')).id_local, (await dados('Lia Maria')).sync_status], [null, 'local']);
+  });
+
+  // The form's own closing still takes its correction.
+  const takenFromHistory = async () => {
+    await peer.seed([closingRow({ data: '2026-01-10', operador: 'Caio', turno: 'tarde', saldo_troco: 70 })]);
+    await j.editFromHistory('Caio');
+    await app.click('#edit-cancel-btn');
+  };
+  const typedAndSent = async () => {
+    await j.pick('f-data', '2026-01-10');
+    await j.typeClosing({ operador: 'Caio', turno: 'tarde', credito: '5', troco: '70' });
+    await j.send();
+  };
+  // [what, how the form came to hold Caio's closing, whether the program
+  // restarts before the correction]
+  const OWN = [
+    ['taken from a history row', takenFromHistory, false],
+    ['typed and sent here', typedAndSent, false],
+    ['taken from a history row, across a restart', takenFromHistory, true],
+    ['typed and sent here, across a restart', typedAndSent, true],
+  ];
+  for (const [what, hold, restart] of OWN) {
+    test(`the form's own closing, ${what}, takes its correction`, async () => {
+      await hold();
+      if (restart) await j.restart();
+      await j.editFromReport('Caio');
+      await j.saveTroco('80');
+      assert.equal(await app.value('sys-troco'), '80,00');
+      assert.equal(await j.exists('#replace-modal'), false);
+    });
+  }
+});
+
+describe('a closing taken from the server keeps its row', () => {
+  // [what, the path of the first correction, what it changes in the editor,
+  // the closing as the form then holds it, whether the program restarts
+  // before the form is used again]
+  const CASES = [
+    ['the operator, from the record report', 'report', () => j.replaceTyped('#edit-operador', 'Ana Paula'),
+      { operador: 'Ana Paula', data: '2026-01-07', loja: 'Lumeira' }, false],
+    ['the operator, from a history row, across a restart', 'history', () => j.replaceTyped('#edit-operador', 'Ana Paula'),
+      { operador: 'Ana Paula', data: '2026-01-07', loja: 'Lumeira' }, true],
+    ['the date, from a history row, across a restart', 'history', () => app.exec(`setVal('edit-data', '2026-01-08');`),
+      { operador: 'Ana', data: '2026-01-08', loja: 'Lumeira' }, true],
+    ['the shop, from the record report, across a restart', 'report', () => app.exec(`setVal('edit-loja', 'ortelha');`),
+      { operador: 'Ana', data: '2026-01-07', loja: 'Ortelha' }, true],
+  ];
+  for (const [what, path, change, held, restart] of CASES) {
+    test(`${what}: its corrections reach the form, its send writes its row`, async () => {
+      const key = 'lumeira_2026-01-07_ana';
+      await j.pick('f-data', '2026-01-07');
+      await j.typeClosing({ operador: 'Ana', turno: 'manhã', credito: '50' });
+      await j.send();
+      const [sent] = await hostedRows();
+      assert.equal(sent.id_fechamento, key, 'a closing never tied writes the built key');
+      assert.equal('id_fechamento' in sent.dados, false);
+
+      if (path === 'report') await j.editFromReport('Ana');
+      else await j.editFromHistory('Ana');
+      await change();
+      await j.saveCorrection();
+      const shown = async () => (await form()).slice(0, 4);
+      const identity = [held.operador, held.data, 'manhã', held.loja];
+      assert.deepEqual(await shown(), identity, 'the form takes the corrected closing');
+      if (restart) await j.restart();
+
+      // A second correction reaches the form through the row it is tied to.
+      const [corrected] = await hostedRows();
+      if (path === 'history') {
+        assert.deepEqual(await app.exec(`return [estado.id, estado.uuid !== arguments[0] && estado.uuid !== arguments[1]];`,
+          corrected.uuid, corrected.dados.uuid), [corrected.id, true], 'the hosted id is all that ties them');
+      }
+      await j.editFromReport(held.operador);
+      await j.saveTroco('90');
+      assert.equal(await app.value('sys-troco'), '90,00');
+      assert.equal(await j.exists('#replace-modal'), false);
+
+      await j.replaceTyped(j.creditCell(), '60');
+      await waitFor(async () => (await j.storedDraft()).cartoes.credito[0].valor === 60, 'the autosave of 60');
+      await j.send();
+      const rows = await hostedRows();
+      assert.equal(rows.length, 1, 'no second row');
+      const r = rows[0];
+      assert.deepEqual([r.id, r.id_fechamento, r.operador, r.data, r.loja, Number(r.saldo_credito), Number(r.saldo_troco)],
+        [sent.id, key, held.operador, held.data, held.loja.toLowerCase(), 60, 90]);
+      await j.restart();
+      assert.deepEqual(await shown(), identity);
+      assert.deepEqual(await app.exec(`return [estado.id, estado.id_fechamento];`), [sent.id, key]);
+    });
+  }
+});
