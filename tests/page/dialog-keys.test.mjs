@@ -19,7 +19,9 @@ let peerInfo, peer, app;
 before(async () => {
   peerInfo = await startPeer();
   peer = new Peer(peerInfo);
-  await peer.seed([closingRow({ data: '2026-06-11', operador: 'Marina', saldo_troco: 50, saldo_esperado: 50 })]);
+  await peer.seed([closingRow({ data: '2026-06-11', operador: 'Marina', saldo_troco: 50, saldo_esperado: 50 }),
+    // Another till's closing under the key a send of Ivo's 2026-06-01 writes.
+    closingRow({ data: '2026-06-01', operador: 'Ivo', id_fechamento: 'lumeira_2026-06-01_ivo' })]);
   app = await new HostedApp(peerInfo).start();
   assert.equal(await app.setAdminPassword(PASSWORD), true);
   // Page code: where an element is: the overlay (or other child of the body)
@@ -36,7 +38,7 @@ after(async () => { await app?.stop(); await peerInfo?.stop(); });
 beforeEach(async () => {
   await app.exec(`clearTimeout(_saveTimer); _saveTimer = null; localStorage.clear();
     closeConfirmModal(); closeConfig(); closeEditModal(); closeRelatorioModal(); closeConsultaModal();
-    for (const id of ['pw-modal', 'clear-modal', 'replace-modal', 'print-preview-overlay'])
+    for (const id of ['pw-modal', 'clear-modal', 'replace-modal', 'server-replace-modal', 'print-preview-overlay'])
       document.getElementById(id)?.remove();
     estado = freshEstado(); init(); document.activeElement.blur();`);
   await peer.forgetRequests();
@@ -162,6 +164,17 @@ describe('each dialog keeps the keyboard', () => {
       await waitFor(() => isOpen('pw-modal'), 'the prompt', 20000);
       await press(...PASSWORD, ENTER);
     }, 'replace-cancel', () => press(ENTER), { dialog: null, el: 'btn-anterior' }],
+    ['server-replace question', 'server-replace-modal', async () => {
+      await fillForm(app, { ...SAMPLE, data: '2026-06-01', operador: 'Ivo' });
+      await enterOn('#btn-enviar');
+      await waitFor(() => isOpen('modal-confirm'), 'the confirmation');
+      await enterOn('#confirm-send');
+    }, 'server-replace-cancel', async () => {
+      // "Cancelar": the send ends with its alert and gives the button back.
+      const before = app.messageBoxes().length;
+      await press(ENTER);
+      await waitFor(() => app.messageBoxes().length > before, 'the alert that nothing was sent');
+    }, { dialog: null, el: 'btn-enviar' }],
   ];
   for (const [what, id, open, first, close, back] of DIALOGS) {
     test(`${what}: the focus goes in, Tab and Shift+Tab go round it, and it comes back`, async () => {
@@ -262,8 +275,10 @@ describe('keys never reach the page behind a dialog', () => {
 
   test('from the send confirmation, typing never reaches a card cell: what is sent is what the summary shows', async () => {
     const none = { credito: [], debito: [], alimentacao: [], pix: [] };
-    await fillForm(app, { ...SAMPLE, sangrias: [], despesas: [], pixcnpj: [], vales: [], receber: [],
-      cancelamentos: [], cartoes: none, troco: '150,00', esperado: '150,00' });
+    // A closing of its own (another day): the server's closings of the
+    // other tests are not in the way of this send.
+    await fillForm(app, { ...SAMPLE, data: '2025-03-15', operador: 'Teca Lima', sangrias: [], despesas: [],
+      pixcnpj: [], vales: [], receber: [], cancelamentos: [], cartoes: none, troco: '150,00', esperado: '150,00' });
     const before = app.messageBoxes().length;
     await enterOn('#btn-enviar');
     await waitFor(() => isOpen('modal-confirm'), 'the confirmation');
@@ -276,7 +291,7 @@ describe('keys never reach the page behind a dialog', () => {
     assert.deepEqual(await focusNow(), { dialog: 'modal-confirm', el: 'confirm-send' });
     await press(ENTER);
     assert.match((await app.messagesUntil(before + 1))[before], /^✅ Enviado com sucesso!/);
-    const found = await app.invoke('sb_buscar_por_id_fechamento', { idFechamento: 'lumeira_2025-03-14_marina_souza' });
+    const found = await app.invoke('sb_buscar_por_id_fechamento', { idFechamento: 'lumeira_2025-03-15_teca_lima' });
     assert.equal(found.ok, true);
     const row = found.value;
     assert.deepEqual([row.saldo_troco, row.total_cartao_credito, row.total_cartao_debito, row.total_cartao_alimentacao,
