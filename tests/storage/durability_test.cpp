@@ -186,6 +186,56 @@ TEST(StorageTwoProcesses, SameClosingFromTwoCopiesIsAnsweredAsStored) {
   EXPECT_EQ(raw.scalar("PRAGMA integrity_check"), "ok");
 }
 
+// Copies of the program starting at the same moment on a data folder
+// without a store yet (a till's first start, opened twice): each one opens
+// the store, none ends with "database is locked" while another creates it.
+TEST(StorageTwoProcesses, CopiesStartingTogetherOnANewFolderAllOpenTheStore) {
+  constexpr int kRounds = 30;
+  constexpr int kCopies = 3;
+  TempDir dir;
+  std::vector<std::string> failures;
+  for (int round = 0; round < kRounds; ++round) {
+    const auto data_dir = dir.path() / ("round-" + std::to_string(round));
+    int go[2];
+    ASSERT_EQ(pipe(go), 0);
+    struct Copy {
+      pid_t pid = -1;
+      FILE* answer = nullptr;
+    } copies[kCopies];
+    for (Copy& copy : copies) {
+      int fds[2];
+      ASSERT_EQ(pipe(fds), 0);
+      copy.pid = fork();
+      ASSERT_GE(copy.pid, 0);
+      if (copy.pid == 0) {
+        close(fds[0]);
+        close(go[1]);
+        char byte;
+        // All copies are let go at once: the parent closes its end.
+        (void)!read(go[0], &byte, 1);
+        auto db = open_store(data_dir);
+        write_all(fds[1], db.ok() ? std::string("ok") : db.error());
+        _exit(0);
+      }
+      close(fds[1]);
+      copy.answer = fdopen(fds[0], "r");
+      ASSERT_NE(copy.answer, nullptr);
+    }
+    close(go[0]);
+    close(go[1]);
+    for (Copy& copy : copies) {
+      char line[512] = {};
+      const bool read_one = std::fgets(line, sizeof line, copy.answer) != nullptr;
+      std::fclose(copy.answer);
+      int status = 0;
+      ASSERT_EQ(waitpid(copy.pid, &status, 0), copy.pid);
+      ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "child status " << status;
+      if (!read_one || std::string(line) != "ok") failures.push_back("round " + std::to_string(round) + ": " + line);
+    }
+  }
+  EXPECT_EQ(failures, std::vector<std::string>{});
+}
+
 TEST(StorageTwoProcesses, SecondCopyWaitsThenAnswersLockedAndLosesNothing) {
   TempDir dir;
   int to_parent[2], to_child[2];

@@ -1,8 +1,10 @@
 #include "plugins/storage/db_manager.h"
 
+#include <chrono>
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <thread>
 
 #include "log/logger.h"
 #include "plugins/storage/sqlite_statement.h"
@@ -38,6 +40,24 @@ const char* const kSchemaScript =
 namespace {
 
 constexpr std::string_view kLogTarget = "somarel::plugins::storage";
+constexpr std::chrono::milliseconds kBusyTimeout{5000};
+
+// Runs the schema script. Another copy of the program making the same new
+// file at the same moment can fail a statement busy at once (SQLite calls
+// no busy handler where waiting could deadlock): the script, which changes
+// nothing once applied, is run again until it passes or the busy timeout's
+// length has gone by.
+Status run_schema(sqlite3* connection) {
+  const auto deadline = std::chrono::steady_clock::now() + kBusyTimeout;
+  while (true) {
+    Status script = run_script(connection, kSchemaScript);
+    if (script.ok() || (sqlite3_extended_errcode(connection) & 0xff) != SQLITE_BUSY ||
+        std::chrono::steady_clock::now() >= deadline) {
+      return script;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+}
 
 }  // namespace
 
@@ -65,10 +85,10 @@ Result<std::shared_ptr<DbManager>> open_store(const std::filesystem::path& data_
     if (db->connection == nullptr) return sqlite_error(sqlite3_errstr(rc));
     return connection_error(db->connection);
   }
-  if (sqlite3_busy_timeout(db->connection, 5000) != SQLITE_OK) {
+  if (sqlite3_busy_timeout(db->connection, static_cast<int>(kBusyTimeout.count())) != SQLITE_OK) {
     return connection_error(db->connection);
   }
-  if (auto script = run_script(db->connection, kSchemaScript); !script.ok()) {
+  if (auto script = run_schema(db->connection); !script.ok()) {
     return std::move(script).take_error();
   }
   log::info(kLogTarget, "SQLite ready: " + path);
