@@ -39,6 +39,30 @@ void write_all(int fd, const std::string& text) {
   }
 }
 
+// A child process that reports through a pipe: `child(report_fd)` runs in
+// it and never returns; `reports` reads what it writes. The pid, or -1 when
+// no child could be made.
+struct Reporting {
+  pid_t pid = -1;
+  FILE* reports = nullptr;
+};
+template <class Child>
+Reporting fork_reporting(Child child) {
+  int fds[2];
+  if (pipe(fds) != 0) return {};
+  const pid_t pid = fork();
+  if (pid == 0) {
+    close(fds[0]);
+    child(fds[1]);
+  }
+  close(fds[1]);
+  if (pid < 0) {
+    close(fds[0]);
+    return {};
+  }
+  return {pid, fdopen(fds[0], "r")};
+}
+
 // The child: saves in a loop and reports each answered save as one line
 // "uuid fechamento". Each operator is saved twice (insert, then update of
 // the same uuid with a larger amount). Bounded; normally killed long before.
@@ -62,16 +86,9 @@ TEST(StorageDurability, KilledMidBurstKeepsEveryAnsweredSaveAndASoundFile) {
   std::mt19937 random(std::random_device{}());
   std::map<std::string, int> answered;  // uuid -> last answered amount
   for (int round = 0; round < 6; ++round) {
-    int fds[2];
-    ASSERT_EQ(pipe(fds), 0);
-    pid_t child = fork();
+    const auto [child, reports] =
+        fork_reporting([&](int report_fd) { save_in_a_loop(dir.path(), round, report_fd); });
     ASSERT_GE(child, 0);
-    if (child == 0) {
-      close(fds[0]);
-      save_in_a_loop(dir.path(), round, fds[1]);
-    }
-    close(fds[1]);
-    FILE* reports = fdopen(fds[0], "r");
     ASSERT_NE(reports, nullptr);
     const int kill_after = std::uniform_int_distribution<int>(5, 300)(random);
     char line[256];
@@ -137,29 +154,21 @@ TEST(StorageTwoProcesses, SameClosingFromTwoCopiesIsAnsweredAsStored) {
   TempDir dir;
   struct Copy {
     std::string name;
-    pid_t pid = -1;
-    FILE* reports = nullptr;
+    Reporting child;
     std::vector<std::string> answers;
-  } copies[] = {{"a", -1, nullptr, {}}, {"b", -1, nullptr, {}}};
+  } copies[] = {{"a", {}, {}}, {"b", {}, {}}};
   for (Copy& copy : copies) {
-    int fds[2];
-    ASSERT_EQ(pipe(fds), 0);
-    copy.pid = fork();
-    ASSERT_GE(copy.pid, 0);
-    if (copy.pid == 0) {
-      close(fds[0]);
-      save_one_closing(dir.path(), copy.name, kSaves, fds[1]);
-    }
-    close(fds[1]);
-    copy.reports = fdopen(fds[0], "r");
-    ASSERT_NE(copy.reports, nullptr);
+    copy.child = fork_reporting(
+        [&](int report_fd) { save_one_closing(dir.path(), copy.name, kSaves, report_fd); });
+    ASSERT_GE(copy.child.pid, 0);
+    ASSERT_NE(copy.child.reports, nullptr);
   }
   for (Copy& copy : copies) {
     char line[512];
-    while (std::fgets(line, sizeof line, copy.reports) != nullptr) copy.answers.emplace_back(line);
-    std::fclose(copy.reports);
+    while (std::fgets(line, sizeof line, copy.child.reports) != nullptr) copy.answers.emplace_back(line);
+    std::fclose(copy.child.reports);
     int status = 0;
-    ASSERT_EQ(waitpid(copy.pid, &status, 0), copy.pid);
+    ASSERT_EQ(waitpid(copy.child.pid, &status, 0), copy.child.pid);
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "child status " << status;
   }
 
@@ -198,35 +207,26 @@ TEST(StorageTwoProcesses, CopiesStartingTogetherOnANewFolderAllOpenTheStore) {
     const auto data_dir = dir.path() / ("round-" + std::to_string(round));
     int go[2];
     ASSERT_EQ(pipe(go), 0);
-    struct Copy {
-      pid_t pid = -1;
-      FILE* answer = nullptr;
-    } copies[kCopies];
-    for (Copy& copy : copies) {
-      int fds[2];
-      ASSERT_EQ(pipe(fds), 0);
-      copy.pid = fork();
-      ASSERT_GE(copy.pid, 0);
-      if (copy.pid == 0) {
-        close(fds[0]);
+    Reporting copies[kCopies];
+    for (Reporting& copy : copies) {
+      copy = fork_reporting([&](int report_fd) {
         close(go[1]);
         char byte;
         // All copies are let go at once: the parent closes its end.
         (void)!read(go[0], &byte, 1);
         auto db = open_store(data_dir);
-        write_all(fds[1], db.ok() ? std::string("ok") : db.error());
+        write_all(report_fd, db.ok() ? std::string("ok") : db.error());
         _exit(0);
-      }
-      close(fds[1]);
-      copy.answer = fdopen(fds[0], "r");
-      ASSERT_NE(copy.answer, nullptr);
+      });
+      ASSERT_GE(copy.pid, 0);
+      ASSERT_NE(copy.reports, nullptr);
     }
     close(go[0]);
     close(go[1]);
-    for (Copy& copy : copies) {
+    for (Reporting& copy : copies) {
       char line[512] = {};
-      const bool read_one = std::fgets(line, sizeof line, copy.answer) != nullptr;
-      std::fclose(copy.answer);
+      const bool read_one = std::fgets(line, sizeof line, copy.reports) != nullptr;
+      std::fclose(copy.reports);
       int status = 0;
       ASSERT_EQ(waitpid(copy.pid, &status, 0), copy.pid);
       ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "child status " << status;
