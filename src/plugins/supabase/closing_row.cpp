@@ -61,18 +61,16 @@ std::string make_closing_id(const std::string& shop_key, const std::string& data
   return blanks_to_underscores(lower_unicode(shop_key + "_" + data + "_" + operador));
 }
 
-std::string closing_key(const json::Value& estado) {
-  std::string own = text_rule(estado, "id_fechamento");
-  if (!own.empty()) return own;
-  return make_closing_id(loja_key(estado), text_rule(estado, "data"), text_rule(estado, "operador"));
-}
-
 WebClosingRow build_web_closing_row(const json::Value& estado) {
   WebClosingRow out;
   std::string shop = loja_key(estado);
   std::string data = text_rule(estado, "data");
   std::string operador = text_rule(estado, "operador");
-  out.id_fechamento = closing_key(estado);
+  // The record's own key when it carries one: the page's draft keeps the
+  // key of the hosted row it was taken from, which a correction of the
+  // shop, date or operator leaves as it was.
+  std::string own = text_rule(estado, "id_fechamento");
+  out.id_fechamento = own.empty() ? make_closing_id(shop, data, operador) : std::move(own);
 
   json::Value row = json::Value::object();
   row["id_fechamento"] = out.id_fechamento;

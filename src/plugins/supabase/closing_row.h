@@ -22,18 +22,13 @@ std::string loja_key(const json::Value& estado);
 std::string make_closing_id(const std::string& shop_key, const std::string& data,
                             const std::string& operador);
 
-// The key a closing record is written under: its own `id_fechamento` when
-// that is a non-empty text (the page's draft carries the key of the hosted
-// row it was taken from, which a correction of the shop, date or operator
-// leaves as it was), else make_closing_id of its shop, date and operator.
-std::string closing_key(const json::Value& estado);
-
 // The row of a closing record of any JSON type (a record that is not an
 // object gives the defaults, with the value kept under `dados`). The staff
 // advance, instant-transfer and receivable balances come from `vales`,
 // `pixcnpj` and `areceber` when those are numbers, else from the matching
 // `total_` keys: the page puts lists under the first two and never sends
-// the third. The row's `id_fechamento` is closing_key of the record.
+// the third. The row's `id_fechamento` is the record's own when that is a
+// non-empty text, else make_closing_id of its shop, date and operator.
 WebClosingRow build_web_closing_row(const json::Value& estado);
 
 }  // namespace somarel::supabase

@@ -18,7 +18,7 @@ bool sb_online(const SupabaseClient& sb);
 
 // Upserts the closing's row into fechamentos_web, merging on id_fechamento
 // (the record's own when it carries one, else built from its shop, date and
-// operator: closing_key); answers {"id_fechamento": the key written,
+// operator); answers {"id_fechamento": the key written,
 // "ok": true}. Every status outside 2xx, 409 included, is the answer error.
 Result<json::Value> sb_salvar_fechamento(const SupabaseClient& sb, const json::Value& estado);
 
