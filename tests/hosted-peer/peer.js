@@ -23,7 +23,9 @@
 // the connection without a byte of answer); raw (write this text to the
 // connection as it is, then close it; with reset, reset it instead);
 // stall_body_ms (send the status and headers and one byte of the body, then
-// close after that long).
+// close after that long); write_then_close (carry the request out against
+// the database as usual, then close the connection without a byte of
+// answer: a write whose answer is lost).
 
 const fs = require('node:fs');
 const os = require('node:os');
@@ -527,9 +529,26 @@ async function handle(pool, req, res, body) {
     const shape = pendingAnswers[shaped];
     if (!(shape.times > 1)) pendingAnswers.splice(shaped, 1);
     else shape.times -= 1;
-    return answerShaped(shape, req, res);
+    if (!shape.write_then_close) return answerShaped(shape, req, res);
+    try {
+      await rest(pool, role, req, pathname, search, body, droppedAnswer());
+    } catch {
+      // Dropped like the answer.
+    }
+    req.socket.destroy();
+    return;
   }
+  return rest(pool, role, req, pathname, search, body, res);
+}
 
+// An answer that goes nowhere: what the request's handling writes to it is
+// dropped.
+function droppedAnswer() {
+  return { headersSent: false, destroyed: false, writeHead() { return this; }, flushHeaders() {}, write() {}, end() {} };
+}
+
+// The REST request proper, after the gateway and the credential.
+async function rest(pool, role, req, pathname, search, body, res) {
   const params = parseQuery(search);
   const table = pathname.slice('/rest/v1/'.length);
   if (table === '') {

@@ -28,15 +28,21 @@ export function journeySuite(prefix, started) {
   after(async () => { await s?.app.stop(); removeDir(dir); await s?.peerInfo.stop(); });
   beforeEach(async () => {
     await s.peer.reset();
-    await s.app.exec(`localStorage.clear(); cancelPendingSave(); closeConfirmModal(); closeEditModal();
-      closeRelatorioModal(); closeConsultaModal();
-      for (const id of ['pw-modal', 'replace-modal', 'server-replace-modal', 'print-preview-overlay'])
-        document.getElementById(id)?.remove();
-      for (const id of ['f-operador', 'f-turno', 'sys-troco', 'f-saldo-esperado', 'f-obs', 'f-vendas', 'f-clientes',
-        'f-frango']) setVal(id, '');
-      estado = freshEstado(); init();`);
-    await s.j.setPassword();
+    await freshForm(s.app, s.j);
   });
+}
+
+/* freshForm(app, j): no dialog, an empty form (nothing stored) and the
+** administrator password set, in one window (j its helpers). */
+export async function freshForm(app, j) {
+  await app.exec(`localStorage.clear(); cancelPendingSave(); closeConfirmModal(); closeEditModal();
+    closeRelatorioModal(); closeConsultaModal();
+    for (const id of ['pw-modal', 'replace-modal', 'server-replace-modal', 'print-preview-overlay'])
+      document.getElementById(id)?.remove();
+    for (const id of ['f-operador', 'f-turno', 'sys-troco', 'f-saldo-esperado', 'f-obs', 'f-vendas', 'f-clientes',
+      'f-frango']) setVal(id, '');
+    estado = freshEstado(); init();`);
+  await j.setPassword();
 }
 
 /* journeyOf(app): the helpers on one HostedApp (send-peer.mjs). */

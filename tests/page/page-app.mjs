@@ -111,11 +111,13 @@ class WindowSession {
 ** program's end and starts it again on the same home. */
 export class App {
   // installation: the installation file's settings, or none; env: more of
-  // the program's environment (harness.openApp).
-  constructor(dataHome, installation = undefined, env = {}) {
+  // the program's environment; driverUrl: a driver of its own, for a second
+  // window at once (harness.openApp).
+  constructor(dataHome, installation = undefined, env = {}, driverUrl = undefined) {
     this.dataHome = dataHome;
     this.installation = installation;
     this.env = env;
+    this.driverUrl = driverUrl;
     this.h = null;  // the harness's session
     this.s = null;
   }
@@ -126,7 +128,8 @@ export class App {
   get pid() { return this.h ? this.h.pid : null; }
 
   async start() {
-    this.h = await harness.openApp({ dataHome: this.dataHome, installation: this.installation, env: this.env });
+    this.h = await harness.openApp({ dataHome: this.dataHome, installation: this.installation, env: this.env,
+      driverUrl: this.driverUrl });
     this.s = new WindowSession(this.h);
     await this.started();
     return this;

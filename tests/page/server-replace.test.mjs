@@ -2,8 +2,9 @@
 // program's window against the hosted-database peer: the hosted key names
 // the shop, date and operator (no shift) and the send merges on it, so
 // before it writes, the page looks at the row under that key and asks when
-// the row is not the form's own closing. What counts is the hosted row, the
-// local store and what the operator is told.
+// the row holds no version of the form's closing that this till sent or
+// took. What counts is the hosted row, the local store and what the
+// operator is told.
 import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { somarelInvoke, waitFor } from './page-app.mjs';
@@ -45,16 +46,14 @@ describe('the send looks at the server first', () => {
       await app.click('#edit-cancel-btn');
       await changeCredit('55');
     }, ['manha', 55]],
-    ['a draft sent by the previous version of the program', '2026-02-04', async () => {
-      // Its draft carries no mark of what the server was given, nor the
-      // identity its uuid is tied to; the server's row carries its uuid.
-      const uuid = '0d1e2f30-4152-4637-8849-5a6b7c8d9e0f';
-      const closing = { uuid, loja: 'Lumeira', data: '2026-02-04', operador: 'Bia', turno: 'manhã', sync_status: 'synced' };
-      const sent = await app.invoke('sb_salvar_fechamento', { estado: { ...closing, sync_status: 'local',
-        credito: 50, cartoes: { credito: [50] } } });
-      assert.equal(sent.ok, true);
-      await app.exec(`localStorage.setItem('sm_v7', JSON.stringify(arguments[0]));`,
-        { ...closing, cartoes: { credito: [{ valor: 50 }] }, id_local: null });
+    ['a draft kept by the previous version of the program after its send', '2026-02-04', async () => {
+      // That version marked only what it last sent (ultimo_envio), as this
+      // one still does; it knew no versions.
+      await bia('2026-02-04', 'manhã', '50');
+      await j.send();
+      await app.exec(`const d = JSON.parse(localStorage.getItem('sm_v7'));
+        delete d.versoes_conhecidas; delete d.uuids_conhecidos;
+        localStorage.setItem('sm_v7', JSON.stringify(d));`);
       await j.restart();
       await changeCredit('55');
     }, ['manha', 55]],
@@ -75,30 +74,48 @@ describe('the send looks at the server first', () => {
 
   // [what, the date, what came before the send, the server's closing as the
   // question names it, the credit it holds, the shift and credit of the
-  // form's closing]
+  // form's closing, whether the question says the form's closing changed
+  // on the server]
   const ASKED = [
     ['the afternoon after the morning, from one form', '2026-02-05', async () => {
       await bia('2026-02-05', 'manhã', '50');
       await j.send();
       await j.pick('f-turno', 'tarde');
       await changeCredit('70');
-    }, 'Bia — 05/02/2026 — Manhã', 50, ['tarde', 70]],
+    }, 'Bia — 05/02/2026 — Manhã', 50, ['tarde', 70], false],
     ['a closing of that operator, day and shift sent from another till', '2026-02-06', async () => {
       await peer.seed([closingRow({ data: '2026-02-06', operador: 'Bia', turno: 'manha', id_fechamento: 'lumeira_2026-02-06_bia',
         saldo_credito: 30, dados: { uuid: 'd9c8b7a6-0000-4000-8000-000000000006', cartoes: { credito: [30] } } })]);
       await bia('2026-02-06', 'manhã', '50');
-    }, 'Bia — 06/02/2026 — Manhã', 30, ['manha', 50]],
+    }, 'Bia — 06/02/2026 — Manhã', 30, ['manha', 50], false],
+    ['a draft of an earlier version of the program, which kept no mark of what it sent', '2026-02-08', async () => {
+      // Its draft knows neither what the server was given nor the identity
+      // its uuid is tied to; the server's row names its uuid, which tells
+      // the closing but not which version of it the server holds.
+      const uuid = '0d1e2f30-4152-4637-8849-5a6b7c8d9e0f';
+      const closing = { uuid, loja: 'Lumeira', data: '2026-02-08', operador: 'Bia', turno: 'manhã', sync_status: 'synced' };
+      const sent = await app.invoke('sb_salvar_fechamento', { estado: { ...closing, sync_status: 'local',
+        credito: 30, cartoes: { credito: [30] } } });
+      assert.equal(sent.ok, true);
+      await app.exec(`localStorage.setItem('sm_v7', JSON.stringify(arguments[0]));`,
+        { ...closing, cartoes: { credito: [{ valor: 30 }] }, id_local: null });
+      await j.restart();
+      await changeCredit('50');
+    }, 'Bia — 08/02/2026 — Manhã', 30, ['manha', 50], true],
   ];
-  for (const [what, data, before, named, held, [turno, credito]] of ASKED) {
+  for (const [what, data, before, named, held, [turno, credito], changed] of ASKED) {
     for (const answer of ['Cancelar', 'Substituir']) {
       test(`${what}: asked; "${answer}"`, async () => {
         await before();
+        const mark = await app.exec(`return estado.sync_status;`);
         const writes = await hostedWrites();
         assert.equal(await j.confirmSend(), 'asked');
         assert.equal(await app.exec(`const m = document.getElementById('server-replace-modal');
           return [m.textContent, getComputedStyle(m).zIndex, document.getElementById('server-replace-cancel').textContent,
             document.getElementById('server-replace-confirm').textContent].join('|');`),
-        `⚠️ Substituir no ServidorO servidor já tem o fechamento de ${named}.Ele guarda um fechamento por loja, data e ` +
+        `⚠️ Substituir no ServidorO servidor já tem o fechamento de ${named}.` +
+          (changed ? 'Este fechamento foi alterado no servidor depois do último envio deste caixa.' : '') +
+          'Ele guarda um fechamento por loja, data e ' +
           'operador: enviar este irá substituir o fechamento do servidor.CancelarSubstituir|999999|Cancelar|Substituir');
         assert.equal(await hostedWrites(), writes, 'nothing written while the page asks');
         assert.equal(await app.exec(`return document.getElementById('btn-enviar').disabled;`), true, 'the send waits');
@@ -115,7 +132,7 @@ describe('the send looks at the server first', () => {
           assert.equal(await hostedWrites(), writes, 'nothing written');
           assert.deepEqual([rows[0].turno, Number(rows[0].saldo_credito)], ['manha', held], 'the server keeps its closing');
           assert.ok(local.some(r => r.turno === (turno === 'tarde' ? 'tarde' : 'manhã')), 'the local store holds the form\'s');
-          assert.equal(await app.exec(`return estado.sync_status;`), 'local');
+          assert.equal(await app.exec(`return estado.sync_status;`), mark, 'the sync mark as it was');
         } else {
           assert.ok(said.startsWith(SUCCESS), said);
           assert.deepEqual([rows[0].turno, Number(rows[0].saldo_credito)], [turno, credito], 'the form\'s closing replaces it');

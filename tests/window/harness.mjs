@@ -31,7 +31,9 @@
 //       and waits for its load. `installation` (an object) is written as
 //       installation.json beside a private copy of the program. `env`
 //       (an object) adds to or overrides the program's environment (LANG is
-//       C.UTF-8 otherwise). -> Session (benchmarks may also pass program,
+//       C.UTF-8 otherwise). `driverUrl` names another driver than the
+//       environment's (a second program window at once needs a driver of
+//       its own: startDriver). -> Session (benchmarks may also pass program,
 //       browserName and url)
 //   h.startProgram(dataHome)        the program alone, as a normal run
 //                                   (no driver, no --automation), on that
@@ -548,10 +550,10 @@ async function startSession(driverUrl, browserName, wrapper, pidFile, logFile) {
 }
 
 export async function openApp({
-  dataHome, installation, navigate = true, env = {},
+  dataHome, installation, navigate = true, env = {}, driverUrl: ownDriver,
   program, browserName = 'somarel', url = PAGE_URL,  // another program (benchmarks)
 } = {}) {
-  const { driverUrl } = await environment();
+  const driverUrl = ownDriver || (await environment()).driverUrl;
   const ownsHome = !dataHome;
   const home = dataHome || makeDataHome();
   const { wrapper, pidFile, logFile, inspectorFile } = prepareLaunch(home, installation, program, env);
@@ -584,9 +586,9 @@ export async function closeAsUser(session, { timeout = 15000 } = {}) {
 }
 
 export async function restartApp(session, { navigate = true } = {}) {
-  const { dataHome, installation, env, ownsHome } = session;
+  const { dataHome, installation, env, ownsHome, driverUrl } = session;
   await closeAsUser(session);
-  const next = await openApp({ dataHome, installation, env, navigate });
+  const next = await openApp({ dataHome, installation, env, navigate, driverUrl });
   next.ownsHome = ownsHome;
   return next;
 }

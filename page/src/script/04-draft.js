@@ -91,14 +91,15 @@ function bindUuid() {
 
 /* letGoOfFormerClosing(): the draft is no longer the closing it was: the
 ** hosted row it was tied to (its id and key), its local id, its sync mark,
-** what the server was last given of it and the difference a loaded row
-** stored go; it is an unsent closing. */
+** what the server was last given of it, the versions of it this till knows
+** and the difference a loaded row stored go; it is an unsent closing. */
 function letGoOfFormerClosing() {
   delete estado.id;
   delete estado.id_fechamento;
   estado.id_local = null;
   estado.sync_status = 'local';
   delete estado.ultimo_envio;
+  forgetVersions();
   estado.diferenca = 0;
 }
 

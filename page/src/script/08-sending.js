@@ -126,13 +126,17 @@ function closeConfirmModal() {
 ** record to the hosted database; resolves with the hosted answer, rejects
 ** with its error. A failed local save is logged and does not stop the
 ** send; outcome.localError is set to its error text (null once stored),
-** outcome.record to the record sent. */
+** outcome.record to the record sent. The record is a version the server
+** may hold from then on (a send whose answer is lost may have been
+** written), so the draft knows it before it goes. */
 async function nativeEnviar(outcome = {}) {
   if (bindUuid()) storeDraft();
   const record = buildEstadoForBackend();
   outcome.record = record;
   outcome.localError = await storeLocally(record);
   if (outcome.localError !== null) console.warn('local save err:', outcome.localError);
+  rememberVersion(record, false);
+  storeDraft();
   console.log('=== Enviando para Supabase ===');
   console.log('Payload:', JSON.stringify(record, null, 2));
   try {
@@ -148,21 +152,24 @@ async function nativeEnviar(outcome = {}) {
 
 /* serverClosingInTheWay(): before anything is written, the hosted closing
 ** that the send would replace: the row under the key the send writes, when
-** it is not the form's own closing (formHoldsClosing). The key names no
-** shift and the send merges on it, so such a row would be lost unasked.
-** Resolves with that row or null; rejects with the lookup's error. */
+** it holds no version of the form's closing that this till knows
+** (knowsServerVersion): another closing, or this one as changed since by
+** another till or a correction made elsewhere. The key names no shift and
+** the send merges on it, so such a row would be lost unasked. Resolves
+** with that row or null; rejects with the lookup's error. */
 async function serverClosingInTheWay() {
   if (bindUuid()) storeDraft();
   const row = await window.nativeBridge.invoke('sb_buscar_por_id_fechamento', { idFechamento: sendKey() });
-  return row && typeof row === 'object' && !formHoldsClosing(row) ? row : null;
+  return row && typeof row === 'object' && !knowsServerVersion(row) ? row : null;
 }
 
 /* askServerReplace(row): ask before the send replaces the hosted closing
 ** row; settles to true to replace it. */
 function askServerReplace(row) {
+  const changed = serverChangeLines(row).flatMap(line => [line, el('br')]);
   return askInOverlay({ overlay: 'server-replace-modal', cancel: 'server-replace-cancel', confirm: 'server-replace-confirm' },
     '⚠️ Substituir no Servidor',
-    ['O servidor já tem o fechamento de ', el('b', { text: hostedClosingName(row) }), '.', el('br'),
+    ['O servidor já tem o fechamento de ', el('b', { text: hostedClosingName(row) }), '.', el('br'), ...changed,
       'Ele guarda um fechamento por loja, data e operador: enviar este irá ',
       el('b', { text: 'substituir o fechamento do servidor' }), '.'], 'Substituir');
 }
@@ -227,6 +234,7 @@ async function sendClosing() {
     await nativeEnviar(outcome);
     estado.sync_status = 'synced';
     markOnServer(outcome.record);
+    rememberVersion(outcome.record, true);
     saveState();
     alert(sendResultText(true, '', outcome.localError));
   } catch (e) {

@@ -130,16 +130,18 @@ function loadRecordIntoForm(rec) {
   copyFormFigures();
   const counted = estado.fechamento_contado;
   estado.fechamento = counted.dinheiro + counted.cartoes + counted.receber;
-  keepTakenClosing();
+  keepTakenClosing(r);
 }
 
-/* keepTakenClosing(): the form has just taken a closing from the hosted
-** database: remember it as the server holds it, store the draft and hand
-** it to the local store now (a pending autosave of the closing it
-** replaced is dropped). */
-function keepTakenClosing() {
+/* keepTakenClosing(row): the form has just taken the closing of a hosted
+** row: remember it as the server holds it (the row's dados is the one
+** version of it this till knows), store the draft and hand it to the
+** local store now (a pending autosave of the closing it replaced is
+** dropped). */
+function keepTakenClosing(row) {
   cancelPendingSave();
   markOnServer(buildEstadoForBackend());
+  rememberTakenRow(row);
   estado.updatedAt = new Date().toISOString();
   storeDraft();
   if (window.nativeBridge) nativeSaveLocal();

@@ -137,16 +137,17 @@ async function salvarEdicaoModal() {
   }
 }
 
-/* formHoldsClosing(rec): whether the main form holds the hosted closing
-** rec: of the same shift, and the row the draft is tied to (its server id)
-** or the draft's uuid as the row's or as the one sent in its dados. The
-** hosted key names no shift, and another till may send the same operator's
-** closing under it, so the key alone tells nothing. */
+/* formHoldsClosing(rec): whether the hosted row rec, as the editor took
+** it, held the main form's closing: its dados names the draft's uuid, or
+** is a version of the form's closing that this till sent or took. The
+** row's id and uuid name the row, which keeps them when another till's
+** send replaces what it holds, so they tell nothing here; nor does the
+** key, which names no shift. */
 function formHoldsClosing(rec) {
-  const r = objectOf(rec);
-  if (keyForm(r.turno, false) !== keyForm(estado.turno, false)) return false;
-  if (r.id != null && estado.id != null && estado.id === r.id) return true;
-  return isPresent(estado.uuid) && (estado.uuid === r.uuid || estado.uuid === recordDados(r).uuid);
+  const content = rowContent(rec);
+  if (content === null) return false;
+  const uuid = closingUuidOf(content);
+  return (uuid !== null && uuid === estado.uuid) || knowsServerVersion(rec);
 }
 
 /* correctedRecord(rec, updates): the hosted record as a correction leaves
