@@ -157,3 +157,39 @@ describe('the send looks at the server first', () => {
     assert.ok(localRows().some(r => r.operador === 'Bia' && r.data === '2026-02-07'), 'the local store holds it');
   });
 });
+
+describe('what the server holds is compared by its content, as PostgreSQL keeps it', () => {
+  const KEY = 'lumeira_2026-02-09_bia';
+  const SENT = { uuid: '6a7b8c9d-0e1f-4a2b-8c3d-4e5f6a7b8c9d', id_local: null, loja: 'Lumeira', data: '2026-02-09',
+    operador: 'Bia', turno: 'manhã', saldo_troco: 1.5, fechamento: 100, credito: 10.25,
+    cartoes: { credito: [10.25], debito: [] }, observacoes: 'ção "x"', sync_status: 'local' };
+  const other = JSON.stringify(SENT);
+  // [what, dados as another writer sent it (JSON text), -> known]
+  const FORMS = [
+    ['as the page sends it', other, true],
+    ['keys in another order, 1.50, 1e2 and 10.250', '{"sync_status":"local","observacoes":"ção \\"x\\"",' +
+      '"cartoes":{"debito":[],"credito":[10.250]},"credito":10.250,"fechamento":1e2,"saldo_troco":1.50,' +
+      '"turno":"manhã","operador":"Bia","data":"2026-02-09","loja":"Lumeira","id_local":null,"uuid":"' + SENT.uuid + '"}', true],
+    ['the whole of it as a JSON text', JSON.stringify(other), true],
+    ['a cent more', other.replace('"credito":10.25,', '"credito":10.26,'), false],
+    ['a member more', other.replace('"sync_status":"local"', '"sync_status":"local","edited":true'), false],
+  ];
+  for (const [what, dados, known] of FORMS) {
+    test(`${what}: ${known ? 'a version this till knows' : 'not one it knows'}`, async () => {
+      const body = `{"id_fechamento":"${KEY}","loja":"lumeira","data":"2026-02-09","operador":"Bia","turno":"manha",` +
+        `"dados":${dados}}`;
+      const res = await fetch(peerInfo.base_url + '/rest/v1/fechamentos_web', { method: 'POST', body,
+        headers: { apikey: peerInfo.service_key, Authorization: 'Bearer ' + peerInfo.service_key,
+          'Content-Type': 'application/json' } });
+      assert.equal(res.status, 201, await res.text());
+      const stored = await (await fetch(peerInfo.base_url + '/rest/v1/fechamentos_web?select=dados',
+        { headers: { apikey: peerInfo.service_key, Authorization: 'Bearer ' + peerInfo.service_key } })).text();
+      assert.ok(stored.startsWith('[{"dados":'), stored);
+      if (dados.includes('1.50')) assert.ok(stored.includes('1.50') && !stored.includes('1e2'), 'jsonb keeps 1.50, not 1e2');
+      assert.equal(await app.execAsync(`const done = arguments[arguments.length - 1];
+        rememberVersion(arguments[0], true);
+        window.nativeBridge.invoke('sb_buscar_por_id_fechamento', { idFechamento: arguments[1] })
+          .then(row => done(knowsServerVersion(row)), e => done('lookup failed: ' + e));`, SENT, KEY), known);
+    });
+  }
+});
