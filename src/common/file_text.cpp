@@ -141,21 +141,12 @@ void remove_when_unheld(int dir, const char* entry) {
   ::close(fd);
 }
 
-}  // namespace
-
-Status replace_file_atomically(const std::filesystem::path& path, const std::string& text,
-                               FinalLink link) {
-  const std::filesystem::path target = file_to_replace(path, link);
-  std::filesystem::path folder = target.parent_path();
+// Removes the stale temporary files of `file` from its folder, as
+// remove_stale_temporaries says.
+void remove_stale_beside(const std::filesystem::path& file) {
+  const std::string name = file.filename().string();
+  std::filesystem::path folder = file.parent_path();
   if (folder.empty()) folder = ".";
-  int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir < 0) return fail(os_error_text(errno));
-  Status replaced = replace_in_folder(dir, target.filename().string(), text);
-  ::close(dir);
-  return replaced;
-}
-
-void remove_stale_temporaries(const std::filesystem::path& folder, const std::string& name) {
   int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dir < 0) return;
   DIR* listing = ::fdopendir(dir);  // owns `dir` from here on
@@ -174,6 +165,30 @@ void remove_stale_temporaries(const std::filesystem::path& folder, const std::st
   }
   for (const std::string& entry : stale) remove_when_unheld(dir, entry.c_str());
   ::closedir(listing);
+}
+
+}  // namespace
+
+Status replace_file_atomically(const std::filesystem::path& path, const std::string& text,
+                               FinalLink link) {
+  const std::filesystem::path target = file_to_replace(path, link);
+  std::filesystem::path folder = target.parent_path();
+  if (folder.empty()) folder = ".";
+  int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir < 0) return fail(os_error_text(errno));
+  Status replaced = replace_in_folder(dir, target.filename().string(), text);
+  ::close(dir);
+  return replaced;
+}
+
+void remove_stale_temporaries(const std::filesystem::path& path, FinalLink link) {
+  // Beside `path` whatever stands there now: a save made while no link was
+  // there, or while it led nowhere, wrote in that folder.
+  remove_stale_beside(path);
+  // The end is found as the save finds it, so the temporaries looked for
+  // are those of the file such a save writes.
+  const std::filesystem::path end = file_to_replace(path, link);
+  if (end != path) remove_stale_beside(end);
 }
 
 int write_fully(int fd, std::string_view bytes) {

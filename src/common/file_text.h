@@ -38,11 +38,13 @@ std::string os_error_text(int error_number);
 Status replace_file_atomically(const std::filesystem::path& path, const std::string& text,
                                FinalLink link = FinalLink::refuse);
 
-// Removes from `folder` the temporary files that replace_file_atomically
-// left for `name` when a save was cut short (".NAME.tmp-" and twelve hex
-// digits): only regular files of this user that no running save holds
-// locked, never a link, a folder or another user's file. Best effort: what
-// cannot be opened, locked or removed stays.
-void remove_stale_temporaries(const std::filesystem::path& folder, const std::string& name);
+// Removes the temporary files that replace_file_atomically(path, ..., link)
+// left when a save was cut short: those for `path`'s name in its folder and,
+// when `link` follows a link at `path` to a regular file, those for the
+// end's name beside the end, where such a save writes (".NAME.tmp-" and
+// twelve hex digits). Only regular files of this user that no running save
+// holds locked, never a link, a folder or another user's file. Best effort:
+// what cannot be opened, locked or removed stays.
+void remove_stale_temporaries(const std::filesystem::path& path, FinalLink link = FinalLink::refuse);
 
 }  // namespace somarel

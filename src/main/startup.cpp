@@ -70,8 +70,9 @@ Result<Started> run(const Options& options) {
   log::info(kTarget, "Data dir: " + started.data_dir.string());
   std::filesystem::path config_path = started.data_dir / "config.json";
   // A settings save cut short (the program killed halfway) leaves its
-  // temporary file behind; nothing else ever removes it.
-  remove_stale_temporaries(started.data_dir, config_path.filename().string());
+  // temporary file behind, in the data folder or, through a link at
+  // config.json, beside the link's end; nothing else ever removes it.
+  remove_stale_temporaries(config_path, FinalLink::follow);
 
   // 4. Key pair.
   started.installation = load_installation(options.installation_file.empty()

@@ -2,8 +2,11 @@
 // own, with HOME pointed at a temporary folder.
 #include <gtest/gtest.h>
 
+#include <poll.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/inotify.h>
 #include <sys/wait.h>
 
@@ -455,6 +458,170 @@ TEST(FoundationStartup, SaveAfterRemovingAStaleTemporary) {
   EXPECT_EQ(names, std::set<std::string>{"config.json"});
   DriverRun read = run_driver(home.path(), home.path() / "absent.json", "get_loja", home.path());
   EXPECT_EQ(read.out, "\"Nova\"\n") << read.err;
+}
+
+// A settings save in a child process, stopped as it writes its temporary
+// file, the last step before the rename: the child's file-size limit stops
+// that write, and the child then waits, still holding the temporary locked,
+// until it is killed. `stopped()` is false when the save never got there.
+class StoppedSave {
+ public:
+  explicit StoppedSave(const std::filesystem::path& config_path) {
+    int report[2];
+    if (::pipe(report) != 0) return;
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::close(report[0]);
+      report_fd_ = report[1];
+      struct sigaction on_limit = {};
+      on_limit.sa_handler = [](int) {
+        (void)!::write(report_fd_, "s", 1);
+        for (;;) ::pause();
+      };
+      ::sigaction(SIGXFSZ, &on_limit, nullptr);
+      app::AppState state;
+      state.config_path = config_path;
+      state.app_config = app::load_app_config(config_path);
+      state.app_config.loja = "Nova";
+      // Well short of the record's text, which runs to some 200 bytes.
+      const rlimit limit{64, 64};
+      if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(2);
+      (void)app::write_app_config(state);
+      ::_exit(3);  // the save ended, which it must not have
+    }
+    ::close(report[1]);
+    if (pid_ < 0) {
+      ::close(report[0]);
+      return;
+    }
+    pollfd wait{report[0], POLLIN, 0};
+    char got = 0;
+    stopped_ = ::poll(&wait, 1, 10000) == 1 && ::read(report[0], &got, 1) == 1;
+    ::close(report[0]);
+  }
+  ~StoppedSave() { kill(); }
+  StoppedSave(const StoppedSave&) = delete;
+  StoppedSave& operator=(const StoppedSave&) = delete;
+
+  bool stopped() const { return stopped_; }
+  // Kills the child (a save cut short) and waits for its end.
+  void kill() {
+    if (pid_ <= 0) return;
+    ::kill(pid_, SIGKILL);
+    ::waitpid(pid_, nullptr, 0);
+    pid_ = -1;
+  }
+
+ private:
+  static inline int report_fd_ = -1;
+  pid_t pid_ = -1;
+  bool stopped_ = false;
+};
+
+// When config.json is a link, a save writes its temporary file beside the
+// link's end, under that file's name; a start after a save cut short
+// removes it there too, by the rule of the data folder: never one a running
+// save holds locked, never a look-alike name, never through a link.
+TEST(FoundationStartup, StaleTemporariesBesideALinkedConfigAreRemovedAtStart) {
+  namespace fs = std::filesystem;
+  const std::string kFormer =
+      R"({"SUPABASE_ANON_KEY":"a","SUPABASE_SERVICE_KEY":"s","loja":"Antiga","pdv_nome":"PDV-02",)"
+      R"("operador_default":"","turno_default":"","sync_automatico":true,"auto_open_printer":false})";
+  // How config.json in the data folder leads to kept/real.json under the
+  // test's home; the start runs from the home, not from the data folder.
+  struct LinkCase {
+    const char* name;
+    std::function<bool(const fs::path& config, const fs::path& kept)> make;
+  } links[] = {
+      {"absolute link",
+       [](const fs::path& config, const fs::path& kept) { return testing::make_link(config, kept / "real.json"); }},
+      {"relative link",
+       [](const fs::path& config, const fs::path&) {
+         return testing::make_link(config, "../../../kept/real.json");
+       }},
+      {"relative link through a second link",
+       [](const fs::path& config, const fs::path& kept) {
+         return testing::make_link(kept / "hop.json", "real.json") &&
+                testing::make_link(config, "../../../kept/hop.json");
+       }},
+  };
+  const std::regex kTemporary(R"(\.real\.json\.tmp-[0-9a-f]{12})");
+  auto temporaries_in = [&](const std::map<std::string, std::string>& seen) {
+    std::vector<std::string> names;
+    for (const auto& [name, what] : seen)
+      if (std::regex_match(name, kTemporary)) names.push_back(name);
+    return names;
+  };
+  struct Situation {
+    const char* name;
+    bool save_killed;     // a save through the link killed before its rename
+    bool save_in_flight;  // a save through the link stopped there, still running
+    bool look_alikes;     // names near a temporary's, and a link at one
+    bool read_only;       // the linked file's folder on a read-only file system
+    bool removed;         // the one temporary of real.json goes at start
+  } situations[] = {
+      {"save killed before its rename", true, false, false, false, true},
+      {"save in flight", false, true, false, false, false},
+      {"look-alike names", false, false, true, false, false},
+      {"save killed, folder read-only since", true, false, false, true, false},
+  };
+  for (const LinkCase& link : links) {
+    for (const Situation& situation : situations) {
+      const std::string row = std::string(link.name) + ", " + situation.name;
+      TempFolder home;
+      const fs::path data_dir = home.path() / ".local" / "share" / "Somarel";
+      const fs::path kept = home.path() / "kept";
+      fs::create_directories(data_dir);
+      fs::create_directories(kept);
+      testing::Mount mount;
+      if (situation.read_only) {
+        mount = testing::Mount::tmpfs(kept, "1m");
+        if (!mount.mounted()) {
+          std::printf("skipped (not permitted here): %s\n", row.c_str());
+          continue;
+        }
+      }
+      home.write("kept/real.json", kFormer);
+      home.write("kept/other.json", "other");
+      ASSERT_TRUE(link.make(data_dir / "config.json", kept)) << row;
+
+      std::optional<StoppedSave> save;
+      if (situation.save_killed || situation.save_in_flight) {
+        save.emplace(data_dir / "config.json");
+        ASSERT_TRUE(save->stopped()) << row;
+        if (situation.save_killed) save->kill();
+      }
+      if (situation.look_alikes) {
+        // Near the pattern but no temporary of real.json: never removed.
+        for (const char* name : {".real.json.tmp-0123456789AB", ".real.json.tmp-0123456789abc",
+                                 "real.json.tmp-0123456789ab", ".config.json.tmp-0123456789ab",
+                                 ".hop.json.tmp-0123456789ab", ".other.json.tmp-0123456789ab"}) {
+          home.write(std::string("kept/") + name, R"({"loja":"Meio)");
+        }
+        // The pattern's name on a link: neither it nor its end is touched.
+        ASSERT_TRUE(testing::make_link(kept / ".real.json.tmp-0000000000aa", kept / "other.json")) << row;
+      }
+      if (situation.read_only) {
+        ASSERT_TRUE(mount.make_read_only()) << row;
+      }
+      const auto before = testing::snapshot(kept);
+      // One name of the pattern each row: the save's temporary, beside the
+      // link's end and not in the data folder, or the link.
+      const auto left = temporaries_in(before);
+      ASSERT_EQ(left.size(), 1u) << row;
+      EXPECT_EQ(testing::names_in(data_dir), std::set<std::string>{"config.json"}) << row;
+      auto expected = before;
+      if (situation.removed) expected.erase(left[0]);
+
+      DriverRun run = run_driver(home.path(), home.path() / "absent.json", "get_loja", home.path());
+      ASSERT_EQ(run.status, 0) << row << ": " << run.err;
+      EXPECT_EQ(run.out, "\"Antiga\"\n") << row;
+      EXPECT_EQ(testing::snapshot(kept), expected) << row;
+      std::set<std::string> names = testing::names_in(data_dir);
+      std::erase_if(names, [](const std::string& name) { return name.starts_with("fechamento.db"); });
+      EXPECT_EQ(names, std::set<std::string>{"config.json"}) << row;
+    }
+  }
 }
 
 // Runs `command` with /bin/sh, apart from the test's own process; its exit
