@@ -204,6 +204,98 @@ TEST_F(StorageSave, StoredTimeAheadOfTheClock) {
   }
 }
 
+// A stored update time in SQLite's own form, or that form with "T" (with
+// or without "Z"), is read as the UTC time it names, like the store's own
+// form; the save writes the first time of the store's form past it that
+// also sorts after it as text, so the guard lets it in. A text that names
+// no time is only compared as text. Each case on a fresh row, saved over
+// once with the row's own uuid and once with another.
+class StorageSaveOverStoredTime : public StorageSave {
+ protected:
+  static constexpr const char* kNow = "now";  // the clock at the save
+
+  // Saves troco 999 under `uuid` over a row of uuid "u-1" whose update
+  // time is `stored`; checks the row ends with `written` (kNow: the clock
+  // during the save), or, for nullptr, is kept whole and the save refused.
+  void save_over(const char* stored, const char* uuid, const char* written) {
+    ASSERT_EQ(raw_->exec("DELETE FROM fechamentos"), "");
+    auto inserted = salvar_fechamento(*db_, page_estado("u-1"));
+    ASSERT_TRUE(inserted.ok()) << inserted.error();
+    const int64_t id = inserted->id;
+    ASSERT_EQ(raw_->exec(std::string("UPDATE fechamentos SET atualizado_em = '") + stored + "'"), "");
+    const std::string before = column("uuid || '|' || saldo_troco || '|' || atualizado_em", id);
+    json::Value estado = page_estado(uuid);
+    estado["saldo_troco"] = 999;
+
+    const std::string clock_before = utc_update_time(millis_now());
+    auto saved = salvar_fechamento(*db_, estado);
+    const std::string clock_after = utc_update_time(millis_now());
+    EXPECT_EQ(count(), "1");
+    if (written == nullptr) {
+      ASSERT_FALSE(saved.ok());
+      EXPECT_EQ(saved.error(), "SQLite error: Query returned no rows");
+      EXPECT_EQ(column("uuid || '|' || saldo_troco || '|' || atualizado_em", id), before);
+      return;
+    }
+    ASSERT_TRUE(saved.ok()) << saved.error();
+    EXPECT_EQ(write_save_result(*saved),
+              R"({"id":)" + std::to_string(id) + R"(,"uuid":")" + uuid + R"(","sync_status":"local"})");
+    EXPECT_EQ(column("uuid || '|' || saldo_troco", id), std::string(uuid) + "|999.0");
+    const std::string now_written = column("atualizado_em", id);
+    if (written != kNow) {
+      EXPECT_EQ(now_written, written);
+      return;
+    }
+    EXPECT_TRUE(std::regex_match(now_written, std::regex(R"(\d{4}-\d{2}-\d{2}T\d{2}:\d{2}:\d{2}\.\d{3}Z)")))
+        << now_written;
+    EXPECT_GE(now_written, clock_before);
+    EXPECT_LE(now_written, clock_after);
+  }
+};
+
+TEST_F(StorageSaveOverStoredTime, EachFormTheDatabaseWrites) {
+  struct Case {
+    const char* stored;
+    const char* written;  // the row's update time once saved; nullptr: kept
+  } cases[] = {
+      {"2099-01-01T00:00:00.000Z", "2099-01-01T00:00:00.001Z"},  // the store's own form
+      {"2099-01-01 00:00:00", "2099-01-01T00:00:00.001Z"},
+      {"2099-12-31 23:59:59", "2099-12-31T23:59:59.001Z"},
+      {"2096-02-29 12:00:00", "2096-02-29T12:00:00.001Z"},
+      {"9999-12-31 23:59:59", "9999-12-31T23:59:59.001Z"},
+      {"2099-01-01T00:00:00", "2099-01-01T00:00:00.001Z"},
+      // "." sorts before "Z": one millisecond past would sort before the
+      // stored text, so the save takes the next whole second.
+      {"2099-01-01T00:00:00Z", "2099-01-01T00:00:01.000Z"},
+      {"2099-12-31T23:59:59Z", "2100-01-01T00:00:00.000Z"},
+      {"9999-12-31T23:59:59Z", nullptr},  // no later second in the form
+      // Past times never pull the save's time back.
+      {"2020-01-01T00:00:00.000Z", kNow},
+      {"2020-01-01 00:00:00", kNow},
+      {"2020-01-01T00:00:00", kNow},
+      {"2020-01-01T00:00:00Z", kNow},
+      // No time: compared as text only, as before.
+      {"2099-13-01 00:00:00", nullptr},
+      {"2099-01-01 25:00:00", nullptr},
+      {"2099-02-30T00:00:00Z", nullptr},
+      {"2099-02-29 00:00:00", nullptr},
+      {"2099-01-01 00:00:60", nullptr},
+      {"2099-01-01 00:00:00.000", nullptr},
+      {"2099-01-01 00:00:00Z", nullptr},
+      {"2099-01-01T00:00:00+00:00", nullptr},
+      {"2099-01-01 00:00:00 ", nullptr},
+      {"zzzz", nullptr},
+      {" 2099-01-01 00:00:00", kNow},  // before every time as text
+      {"", kNow},
+  };
+  for (const Case& c : cases) {
+    for (const char* uuid : {"u-1", "u-9"}) {
+      SCOPED_TRACE(std::string("'") + c.stored + "', saved as " + uuid);
+      save_over(c.stored, uuid, c.written);
+    }
+  }
+}
+
 // The record the save builds from odd page values.
 struct EstadoCase {
   const char* name;
@@ -287,13 +379,30 @@ TEST(StorageSaveStamps, UpdateTimeAfterTheStoredOne) {
       {"9999-12-31T23:59:59.999Z", "2024-05-01T18:30:05.123Z"},  // no later time in the form
       {"2099-02-30T00:00:00.000Z", "2024-05-01T18:30:05.123Z"},  // no such day
       {"2099-01-01T24:00:00.000Z", "2024-05-01T18:30:05.123Z"},
-      {"2099-01-01 00:00:00", "2024-05-01T18:30:05.123Z"},       // the creation time's form
+      // SQLite's own form, and that form with "T", with or without "Z".
+      {"2099-01-01 00:00:00", "2099-01-01T00:00:00.001Z"},
+      {"2099-01-01T00:00:00", "2099-01-01T00:00:00.001Z"},
+      {"2099-01-01T00:00:00Z", "2099-01-01T00:00:01.000Z"},   // ".001Z" would sort before it
+      {"2024-05-01T18:30:05Z", "2024-05-01T18:30:06.000Z"},   // the same second as the clock
+      {"2024-05-01T18:30:04Z", "2024-05-01T18:30:05.123Z"},
+      {"2024-05-01 18:30:05", "2024-05-01T18:30:05.123Z"},
+      {"9999-12-31 23:59:59", "9999-12-31T23:59:59.001Z"},
+      {"9999-12-31T23:59:59Z", "2024-05-01T18:30:05.123Z"},   // no later second in the form
+      {"2099-02-30 00:00:00", "2024-05-01T18:30:05.123Z"},
+      {"2099-01-01T24:00:00Z", "2024-05-01T18:30:05.123Z"},
+      {"2099-01-01 00:00:00.000", "2024-05-01T18:30:05.123Z"},
       {"2099-01-01T00:00:00.000", "2024-05-01T18:30:05.123Z"},
       {"+099-01-01T00:00:00.000Z", "2024-05-01T18:30:05.123Z"},
       {"", "2024-05-01T18:30:05.123Z"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(update_time_after(c.stored, now), c.written) << c.stored.value_or("(none)");
+    const std::string written = update_time_after(c.stored, now);
+    EXPECT_EQ(written, c.written) << c.stored.value_or("(none)");
+    // The guard compares texts: a time read from the stored text must also
+    // sort after it.
+    if (c.stored && written != utc_update_time(now)) {
+      EXPECT_GT(written, *c.stored);
+    }
   }
 }
 

@@ -28,6 +28,38 @@ void random_bytes(unsigned char (&out)[16]) {
   }
 }
 
+// Whether `text` has the length of `shape` and a digit wherever `shape` has
+// a "0", the same character everywhere else.
+bool has_shape(std::string_view text, std::string_view shape) {
+  if (text.size() != shape.size()) return false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const bool digit = text[i] >= '0' && text[i] <= '9';
+    if (shape[i] == '0' ? !digit : text[i] != shape[i]) return false;
+  }
+  return true;
+}
+
+// 9999-12-31T23:59:59.999Z, the last moment with a four-digit year.
+constexpr int64_t kLastMoment = 253402300799999;
+
+// The first moment after the time a stored text names whose update time
+// also sorts after that text, as the save's guard compares them; nothing
+// when the text names no time or the form holds no such moment.
+std::optional<int64_t> first_moment_after(std::string_view stored) {
+  std::optional<int64_t> named = parse_stored_time(stored);
+  if (!named || *named >= kLastMoment) return std::nullopt;
+  int64_t next = *named + 1;
+  // A whole-second time with its "Z" right after the seconds sorts after
+  // every time of the form within that second ("." before "Z"): the save
+  // takes the next whole second.
+  if (utc_update_time(next) < stored) {
+    const int64_t into_second = ((*named % 1000) + 1000) % 1000;
+    next = *named - into_second + 1000;
+  }
+  if (next > kLastMoment || utc_update_time(next) < stored) return std::nullopt;
+  return next;
+}
+
 }  // namespace
 
 std::string new_uuid_v4() {
@@ -72,12 +104,7 @@ std::string utc_update_time_now() { return utc_update_time(millis_now()); }
 
 std::optional<int64_t> parse_update_time(std::string_view text) {
   // "YYYY-MM-DDTHH:MM:SS.mmmZ": digits everywhere but at these places.
-  constexpr std::string_view kShape = "0000-00-00T00:00:00.000Z";
-  if (text.size() != kShape.size()) return std::nullopt;
-  for (size_t i = 0; i < text.size(); ++i) {
-    const bool digit = text[i] >= '0' && text[i] <= '9';
-    if (kShape[i] == '0' ? !digit : text[i] != kShape[i]) return std::nullopt;
-  }
+  if (!has_shape(text, "0000-00-00T00:00:00.000Z")) return std::nullopt;
   auto number = [&](size_t at, size_t digits) {
     int value = 0;
     for (size_t i = at; i < at + digits; ++i) value = value * 10 + (text[i] - '0');
@@ -97,11 +124,23 @@ std::optional<int64_t> parse_update_time(std::string_view text) {
   return moment;
 }
 
+std::optional<int64_t> parse_stored_time(std::string_view text) {
+  if (auto own = parse_update_time(text)) return own;
+  // SQLite's datetime(), and the same with "T", with or without "Z": whole
+  // seconds of UTC, read through the store's own form.
+  if (!has_shape(text, "0000-00-00 00:00:00") && !has_shape(text, "0000-00-00T00:00:00") &&
+      !has_shape(text, "0000-00-00T00:00:00Z")) {
+    return std::nullopt;
+  }
+  std::string own(text.substr(0, 19));
+  own[10] = 'T';
+  own += ".000Z";
+  return parse_update_time(own);
+}
+
 std::string update_time_after(std::optional<std::string_view> stored, int64_t now) {
-  // 9999-12-31T23:59:59.999Z, the last moment with a four-digit year.
-  constexpr int64_t kLastMoment = 253402300799999;
-  std::optional<int64_t> before = stored ? parse_update_time(*stored) : std::nullopt;
-  if (before && *before < kLastMoment && *before + 1 > now) return utc_update_time(*before + 1);
+  std::optional<int64_t> next = stored ? first_moment_after(*stored) : std::nullopt;
+  if (next && *next > now) return utc_update_time(*next);
   return utc_update_time(now);
 }
 

@@ -25,11 +25,20 @@ std::string utc_update_time_now();
 // for any other text.
 std::optional<int64_t> parse_update_time(std::string_view text);
 
+// The moment a stored update time names: one in the form utc_update_time
+// writes, or whole seconds of UTC as SQLite's datetime() writes them
+// ("YYYY-MM-DD HH:MM:SS"), or the same with "T" in place of the blank, with
+// or without a closing "Z"; nothing for any other text or for a date or
+// time that does not exist.
+std::optional<int64_t> parse_stored_time(std::string_view text);
+
 // The update time a save writes over a row stored with `stored` (nothing
 // for a new row): the later of `now` and one millisecond after the stored
 // time, so that a clock set back never makes the row's own time hold a save
-// off. A stored time that is not in the form, or after which the form holds
-// no later time, leaves `now`.
+// off. Where one millisecond after would still sort before the stored text
+// (whole seconds followed by "Z"), the next whole second instead, since the
+// save's guard compares texts. A stored text that names no time, or after
+// which the form holds no such time, leaves `now`.
 std::string update_time_after(std::optional<std::string_view> stored, int64_t now);
 
 }  // namespace somarel::storage
