@@ -249,7 +249,7 @@ function attachConfigHandlers() {
   document.getElementById('btn-config').addEventListener('click', openConfig);
   document.getElementById('modal-close').addEventListener('click', closeConfig);
   const overlay = document.getElementById('modal-config');
-  overlay.addEventListener('click', ev => { if (ev.target === overlay) closeConfig(); });
+  closeOnClickBeside(overlay, closeConfig);
   for (const s of CFG_SECTIONS) {
     document.getElementById(s.add).addEventListener('click', () => {
       if (!Array.isArray(config[s.key])) config[s.key] = [];
