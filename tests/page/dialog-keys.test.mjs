@@ -306,38 +306,41 @@ describe('a double press on a button that opens a dialog leaves that dialog open
       await press(ENTER);
     },
   };
-  // [button, its dialog, the dialog's first control, the presses]
-  const CASES = [];
-  for (const [button, id, first, late] of [
+  // [button, its dialog, the dialog's first control, whether the dialog
+  // comes once a native call has answered]
+  const BUTTONS = [
     ['#btn-enviar', 'modal-confirm', 'confirm-close', false],
     ['#btn-config', 'modal-config', 'modal-close', false],
     ['#btn-anterior', 'modal-consulta', 'consulta-busca-de', true],
     ['#btn-recibo', 'print-preview-overlay', '🖨️ Imprimir', true],
     ['#btn-limpar', 'clear-modal', 'clear-cancel', false],
-  ]) {
+  ];
+  for (const [button, id, first, afterCall] of BUTTONS) {
     for (const how of Object.keys(PRESSES)) {
-      if (how.startsWith('Enter, and') && !late) continue;
-      CASES.push([button, id, first, how]);
+      if (how.startsWith('Enter, and') && !afterCall) continue;
+      test(`${how} on ${button.slice(1)}: ${id} alone is open, nothing acted, the page behind inert`, async () => {
+        await fillForm(app);
+        await app.exec('saveState();');
+        await watch();
+        const before = await acted();
+        await PRESSES[how](button, id);
+        await pressesDone(2, id);
+        assert.deepEqual(await app.exec('return { open: __openDialogs(), closed: __closed, acted: __acted };'),
+          { open: [id], closed: [], acted: [] });
+        assert.deepEqual(await acted(), before, 'nothing sent, stored, cleared or told');
+        assert.deepEqual(await app.exec(`const o = document.getElementById(arguments[0]);
+          return Array.from(document.body.children).filter(c => c !== o && !c.inert).map(c => c.id || c.tagName);`, id),
+        [], 'the page behind is inert');
+        // After Enter the focus is on the box and Tab goes on to the first
+        // control (a double click's second press, beside the box, takes the
+        // focus off it).
+        if (how !== 'a double click') {
+          assert.deepEqual(await focusNow(), { dialog: id, el: 'box' }, 'on its box');
+          await press(TAB);
+          assert.deepEqual(await focusNow(), { dialog: id, el: first }, 'Tab reaches its first control');
+        }
+      });
     }
-  }
-  for (const [button, id, first, how] of CASES) {
-    test(`${how} on ${button}: ${id} alone is open, nothing acted, the page behind inert`, async () => {
-      await fillForm(app);
-      await app.exec('saveState();');
-      await watch();
-      const before = await acted();
-      await PRESSES[how](button, id);
-      await pressesDone(2, id);
-      assert.deepEqual(await app.exec('return { open: __openDialogs(), closed: __closed, acted: __acted };'),
-        { open: [id], closed: [], acted: [] });
-      assert.deepEqual(await acted(), before, 'nothing sent, stored, cleared or told');
-      assert.deepEqual(await app.exec(`const o = document.getElementById(arguments[0]);
-        return Array.from(document.body.children).filter(c => c !== o && !c.inert).map(c => c.id || c.tagName);`, id),
-      [], 'the page behind is inert');
-      if (how !== 'a double click') assert.deepEqual(await focusNow(), { dialog: id, el: 'box' }, 'on its box');
-      await press(TAB);
-      assert.deepEqual(await focusNow(), { dialog: id, el: first }, 'Tab reaches its first control');
-    });
   }
 
   // The same watch sees a click beside the box close the two dialogs that
