@@ -3,10 +3,13 @@
 // PostgreSQL: while a dialog or question is open, the focus is in it, Tab
 // and Shift+Tab go round it and never reach the page behind it (nor a
 // dialog beneath it), the focus comes back where it was when it closes, and
-// its confirm button acts once.
+// its confirm button acts once. A dialog comes up with the focus on its box,
+// where Enter and Space do nothing, so that a double press (a double click,
+// Enter twice) on the button that opened it leaves it open with nothing
+// acted.
 import { describe, test, before, after, beforeEach } from 'node:test';
 import assert from 'node:assert/strict';
-import { KEY, pressKeys } from './page-app.mjs';
+import { KEY, pressKeys, pointerActions } from './page-app.mjs';
 import { startPeer, Peer, HostedApp, closingRow, waitFor } from './history-peer.mjs';
 import { SAMPLE, fillForm } from './send-peer.mjs';
 
@@ -25,13 +28,15 @@ before(async () => {
   app = await new HostedApp(peerInfo).start();
   assert.equal(await app.setAdminPassword(PASSWORD), true);
   // Page code: where an element is: the overlay (or other child of the body)
-  // with an id that holds it, the element (its id, else its text, else its
-  // tag) and whether it is inert. The body itself is "body".
+  // with an id that holds it, the element ("box" for a dialog's box, the
+  // overlay's first child; else its id, else its text, else its tag) and
+  // whether it is inert. The body itself is "body".
   await app.exec(`window.__where = el => {
     if (!el || el === document.body) return { dialog: null, el: 'body', inert: false };
     let part = el;
     while (part.parentElement && part.parentElement !== document.body) part = part.parentElement;
-    return { dialog: part.id || null, el: el.id || el.textContent.trim() || el.tagName, inert: !!el.closest('[inert]') };
+    const name = part.id && part.firstElementChild === el ? 'box' : el.id || el.textContent.trim() || el.tagName;
+    return { dialog: part.id || null, el: name, inert: !!el.closest('[inert]') };
   };`);
 });
 after(async () => { await app?.stop(); await peerInfo?.stop(); });
@@ -126,36 +131,39 @@ async function openEditorFromReport() {
 }
 
 describe('each dialog keeps the keyboard', () => {
-  // [dialog, overlay, how it opens, where the focus goes, how it closes
-  // (keys), where the focus comes back]
+  // [dialog, overlay, how it opens, where the focus goes (its box, where
+  // Enter and Space do nothing; a preview's box is its frame), where one Tab
+  // takes it (the first control), how it closes from there (keys), where
+  // the focus comes back]
   const DIALOGS = [
-    ['settings', 'modal-config', () => enterOn('#btn-config'), 'modal-close',
+    ['settings', 'modal-config', () => enterOn('#btn-config'), 'box', 'modal-close',
       () => press(ENTER), { dialog: null, el: 'btn-config' }],
     ['send confirmation', 'modal-confirm', async () => { await fillForm(app); await enterOn('#btn-enviar'); },
-      'confirm-close', () => press(ENTER), { dialog: null, el: 'btn-enviar' }],
-    ['"Limpar rascunho" question', 'clear-modal', () => enterOn('#btn-limpar'), 'clear-cancel',
+      'box', 'confirm-close', () => press(ENTER), { dialog: null, el: 'btn-enviar' }],
+    ['"Limpar rascunho" question', 'clear-modal', () => enterOn('#btn-limpar'), 'box', 'clear-cancel',
       () => press(ENTER), { dialog: null, el: 'btn-limpar' }],
-    ['receipt preview', 'print-preview-overlay', () => enterOn('#btn-recibo'), '🖨️ Imprimir',
+    ['receipt preview', 'print-preview-overlay', () => enterOn('#btn-recibo'), 'box', '🖨️ Imprimir',
       () => press(TAB, ENTER), { dialog: null, el: 'btn-recibo' }],
     ['report preview above the send confirmation', 'print-preview-overlay', async () => {
       await fillForm(app);
       await enterOn('#btn-enviar');
       await waitFor(() => isOpen('modal-confirm'), 'the confirmation');
-      await press(TAB, ENTER);
-    }, '🖨️ Imprimir', () => press(TAB, ENTER), { dialog: 'modal-confirm', el: 'confirm-print' }],
-    ['history', 'modal-consulta', () => enterOn('#btn-anterior'), 'consulta-busca-de',
+      await press(TAB, TAB, ENTER);
+    }, 'box', '🖨️ Imprimir', () => press(TAB, ENTER), { dialog: 'modal-confirm', el: 'confirm-print' }],
+    ['history', 'modal-consulta', () => enterOn('#btn-anterior'), 'box', 'consulta-busca-de',
       () => enterOn('#modal-consulta .hx-close-btn'), { dialog: null, el: 'btn-anterior' }],
-    ['record report', 'modal-relatorio', openReport, '✕', () => press(ENTER), { dialog: null, el: 'btn-anterior' }],
+    ['record report', 'modal-relatorio', openReport, 'box', '✕', () => press(ENTER), { dialog: null, el: 'btn-anterior' }],
     ['stored closing\'s preview above the report', 'print-preview-overlay', async () => {
       await openReport();
-      await press(TAB, ENTER);
+      await press(TAB, TAB, ENTER);
       await storedClosingShown();
-    }, '✕ Fechar', () => press(ENTER), { dialog: 'modal-relatorio', el: '🖨️ Imprimir' }],
+    }, 'box', '✕ Fechar', () => press(ENTER), { dialog: 'modal-relatorio', el: '🖨️ Imprimir' }],
+    // The prompt's field takes the focus: Enter there is the prompt's own.
     ['password prompt above the report', 'pw-modal', async () => {
       await openReport();
       await enterOn('#btn-edit-consulta');
-    }, 'pw-input', () => press(TAB, ENTER), { dialog: 'modal-relatorio', el: 'btn-edit-consulta' }],
-    ['editor', 'modal-edit', openEditorFromReport, '✕', () => press(ENTER), { dialog: null, el: 'btn-anterior' }],
+    }, 'pw-input', 'pw-cancel-btn', () => press(ENTER), { dialog: 'modal-relatorio', el: 'btn-edit-consulta' }],
+    ['editor', 'modal-edit', openEditorFromReport, 'box', '✕', () => press(ENTER), { dialog: null, el: 'btn-anterior' }],
     ['"Substituir" question', 'replace-modal', async () => {
       await app.exec(`setVal('f-operador', 'Digitando'); estado.operador = 'Digitando';`);
       await enterOn('#btn-anterior');
@@ -163,24 +171,26 @@ describe('each dialog keeps the keyboard', () => {
       await enterOn('#consulta-tbody tr:first-child .hx-edit-btn');
       await waitFor(() => isOpen('pw-modal'), 'the prompt', 20000);
       await press(...PASSWORD, ENTER);
-    }, 'replace-cancel', () => press(ENTER), { dialog: null, el: 'btn-anterior' }],
+    }, 'box', 'replace-cancel', () => press(ENTER), { dialog: null, el: 'btn-anterior' }],
     ['server-replace question', 'server-replace-modal', async () => {
       await fillForm(app, { ...SAMPLE, data: '2026-06-01', operador: 'Ivo' });
       await enterOn('#btn-enviar');
       await waitFor(() => isOpen('modal-confirm'), 'the confirmation');
       await enterOn('#confirm-send');
-    }, 'server-replace-cancel', async () => {
+    }, 'box', 'server-replace-cancel', async () => {
       // "Cancelar": the send ends with its alert and gives the button back.
       const before = app.messageBoxes().length;
       await press(ENTER);
       await waitFor(() => app.messageBoxes().length > before, 'the alert that nothing was sent');
     }, { dialog: null, el: 'btn-enviar' }],
   ];
-  for (const [what, id, open, first, close, back] of DIALOGS) {
+  for (const [what, id, open, lands, first, close, back] of DIALOGS) {
     test(`${what}: the focus goes in, Tab and Shift+Tab go round it, and it comes back`, async () => {
       await open();
       await waitFor(() => isOpen(id), id, 20000);
-      assert.deepEqual(await focusNow(), { dialog: id, el: first }, 'the focus moved into it');
+      assert.deepEqual(await focusNow(), { dialog: id, el: lands }, 'the focus moved into it');
+      await press(TAB);
+      assert.deepEqual(await focusNow(), { dialog: id, el: first }, 'Tab went on to its first control');
       await assertGoesRound(id);
       await close();
       await waitFor(async () => !(await isOpen(id)), id + ' to close');
@@ -197,14 +207,160 @@ test('a dialog that opens beneath an open question waits until the question clos
   // The history's answer, as it comes when the question was asked while
   // the list was fetched.
   await app.exec(`buildConsultaModal([{ id: 1, id_fechamento: 'k', data: '2026-06-11', operador: 'Marina' }]);`);
-  assert.deepEqual(await focusNow(), { dialog: 'clear-modal', el: 'clear-cancel' });
+  assert.deepEqual(await focusNow(), { dialog: 'clear-modal', el: 'box' });
+  await press(TAB);
   await assertGoesRound('clear-modal');
   await press(ENTER);  // "Cancelar"
   await waitFor(async () => !(await isOpen('clear-modal')), 'the question to close');
+  // The history comes up as it would have: on its box.
+  assert.deepEqual(await focusNow(), { dialog: 'modal-consulta', el: 'box' });
+  await press(TAB);
   assert.deepEqual(await focusNow(), { dialog: 'modal-consulta', el: 'consulta-busca-de' });
   await assertGoesRound('modal-consulta');
   await enterOn('#modal-consulta .hx-close-btn');
   assert.deepEqual(await focusNow(), { dialog: null, el: 'btn-limpar' });
+});
+
+describe('a double press on a button that opens a dialog leaves that dialog open', () => {
+  const DIALOG_IDS = ['modal-config', 'modal-confirm', 'modal-consulta', 'modal-relatorio', 'modal-edit', 'pw-modal',
+    'clear-modal', 'replace-modal', 'server-replace-modal', 'print-preview-overlay'];
+  // Page code: the dialogs open now, and a watch from now on of the presses
+  // that reach the page (the mouse button or Enter coming up; in a frame
+  // once __watchFrames has looked there), of what they acted on inside a
+  // dialog (a click, or Enter, on one of its controls) and of each dialog
+  // that opens or closes.
+  const WATCH = `const ids = arguments[0];
+    window.__openDialogs = () => ids.filter(id => {
+      const o = document.getElementById(id);
+      return !!o && (!o.classList.contains('modal-overlay') || o.classList.contains('open'));
+    });
+    window.__presses = 0; window.__acted = []; window.__closed = [];
+    if (!window.__watching) {
+      window.__watching = true;
+      const onControl = ev => {
+        const w = __where(ev.target);
+        if (ids.includes(w.dialog) && ev.target.matches('button, input, select, textarea, a[href]')) __acted.push(w);
+      };
+      const onKeyUp = ev => { if (ev.key === 'Enter') __presses++; };
+      window.addEventListener('pointerup', () => { __presses++; }, true);
+      window.addEventListener('keyup', onKeyUp, true);
+      window.__watchFrames = () => {
+        for (const f of document.querySelectorAll('iframe')) {
+          const doc = f.contentDocument;
+          if (doc && !doc.__watched) { doc.__watched = true; doc.addEventListener('keyup', onKeyUp, true); }
+        }
+      };
+      window.addEventListener('click', onControl, true);
+      window.addEventListener('keydown', ev => { if (ev.key === 'Enter') onControl(ev); }, true);
+      const look = () => {
+        const now = __openDialogs();
+        for (const id of now) if (!__lastOpen.includes(id)) __opened.push(id);
+        for (const id of __lastOpen) if (!now.includes(id)) __closed.push(id);
+        window.__lastOpen = now;
+      };
+      const watch = new MutationObserver(look);
+      watch.observe(document.body, { childList: true });
+      for (const o of document.querySelectorAll('.modal-overlay')) watch.observe(o, { attributes: true });
+    }
+    // Shown during the watch: those open now, and each that opens.
+    window.__lastOpen = __openDialogs();
+    window.__opened = __lastOpen.slice();`;
+  const watch = () => app.exec(WATCH, DIALOG_IDS);
+  // Everything a press could have acted on: the settings (in memory and
+  // stored), the draft (in memory and stored), the closings sent and the
+  // message boxes shown.
+  const acted = async () => ({
+    page: await app.exec(`return { config: JSON.stringify(config), stored: localStorage.getItem(CFG_KEY),
+      operador: estado.operador, draft: localStorage.getItem(LS_KEY) !== null };`),
+    sent: await hostedWrites(),
+    boxes: app.messageBoxes().length,
+  });
+  // Waits until the page has seen count presses and dialog id shown during
+  // the watch, and then for two painted frames, by which time a press has
+  // done all that it does at once (a send or a clear closes its dialog
+  // first).
+  async function pressesDone(count, id) {
+    await waitFor(() => app.exec(`return __presses >= arguments[0] && __opened.includes(arguments[1]);`, count, id),
+      `${count} presses and ${id} shown`, 20000);
+    await app.execAsync(`const done = arguments[arguments.length - 1];
+      requestAnimationFrame(() => requestAnimationFrame(() => done()));`);
+  }
+  // The window's view of a button, scrolled into sight.
+  async function shown(css) {
+    await app.exec(`document.querySelector(arguments[0]).scrollIntoView({ block: 'center' });`, css);
+    return app.s.findElement(css);
+  }
+  const PRESSES = {
+    // 90 ms between the clicks, within the one action chain.
+    'a double click': async css => pointerActions(app.s, [{ to: await shown(css) }, 'down', 'up', { pause: 90 }, 'down', 'up']),
+    'Enter twice': async css => {
+      await app.exec(`document.querySelector(arguments[0]).focus();`, css);
+      await press(ENTER, ENTER);
+    },
+    // As a slower hand does when the dialog comes after a native call.
+    'Enter, and Enter again once the dialog is open': async (css, id) => {
+      await app.exec(`document.querySelector(arguments[0]).focus();`, css);
+      await press(ENTER);
+      await waitFor(() => isOpen(id), id, 20000);
+      await app.exec('__watchFrames();');
+      await press(ENTER);
+    },
+  };
+  // [button, its dialog, the dialog's first control, whether the dialog
+  // comes once a native call has answered]
+  const BUTTONS = [
+    ['#btn-enviar', 'modal-confirm', 'confirm-close', false],
+    ['#btn-config', 'modal-config', 'modal-close', false],
+    ['#btn-anterior', 'modal-consulta', 'consulta-busca-de', true],
+    ['#btn-recibo', 'print-preview-overlay', '🖨️ Imprimir', true],
+    ['#btn-limpar', 'clear-modal', 'clear-cancel', false],
+  ];
+  for (const [button, id, first, afterCall] of BUTTONS) {
+    for (const how of Object.keys(PRESSES)) {
+      if (how.startsWith('Enter, and') && !afterCall) continue;
+      test(`${how} on ${button.slice(1)}: ${id} alone is open, nothing acted, the page behind inert`, async () => {
+        await fillForm(app);
+        await app.exec('saveState();');
+        await watch();
+        const before = await acted();
+        await PRESSES[how](button, id);
+        await pressesDone(2, id);
+        assert.deepEqual(await app.exec('return { open: __openDialogs(), closed: __closed, acted: __acted };'),
+          { open: [id], closed: [], acted: [] });
+        assert.deepEqual(await acted(), before, 'nothing sent, stored, cleared or told');
+        assert.deepEqual(await app.exec(`const o = document.getElementById(arguments[0]);
+          return Array.from(document.body.children).filter(c => c !== o && !c.inert).map(c => c.id || c.tagName);`, id),
+        [], 'the page behind is inert');
+        // After Enter the focus is on the box and Tab goes on to the first
+        // control (a double click's second press, beside the box, takes the
+        // focus off it).
+        if (how !== 'a double click') {
+          assert.deepEqual(await focusNow(), { dialog: id, el: 'box' }, 'on its box');
+          await press(TAB);
+          assert.deepEqual(await focusNow(), { dialog: id, el: first }, 'Tab reaches its first control');
+        }
+      });
+    }
+  }
+
+  // The same watch sees a click beside the box close the two dialogs that
+  // close so; a press that began in the box and is let go beside it does not.
+  for (const [button, id] of [['#btn-config', 'modal-config'], ['#btn-enviar', 'modal-confirm']]) {
+    test(`${id}: a click beside the box closes it, a press from inside the box let go beside it does not`, async () => {
+      await fillForm(app);
+      await enterOn(button);
+      await waitFor(() => isOpen(id), id);
+      const spots = await app.exec(`const r = document.querySelector('#' + arguments[0] + ' .modal-box').getBoundingClientRect();
+        return { inside: [r.left + r.width / 2, r.top + 20], beside: [r.left / 2, r.top + r.height / 2] };`, id);
+      await watch();
+      await pointerActions(app.s, [{ to: spots.inside }, 'down', { to: spots.beside }, 'up']);
+      await pressesDone(1, id);
+      assert.deepEqual(await app.exec('return __closed;'), [], 'still open after the press from inside');
+      await pointerActions(app.s, [{ to: spots.beside }, 'down', 'up']);
+      await waitFor(async () => !(await isOpen(id)), id + ' to close');
+      assert.deepEqual(await app.exec('return { presses: __presses, closed: __closed };'), { presses: 2, closed: [id] });
+    });
+  }
 });
 
 describe('the confirm button acts once', () => {
@@ -301,10 +457,11 @@ describe('keys never reach the page behind a dialog', () => {
 
   test('from the record report, keys never reach the history button: its print and edit buttons work', async () => {
     await openReport();
+    await press(TAB);  // from its box to "✕"
     await assertGoesRound('modal-relatorio');
     await press(TAB, ENTER);  // "🖨️ Imprimir"
     await storedClosingShown();
-    await press(ENTER);  // "✕ Fechar"
+    await press(TAB, ENTER);  // from its frame to "✕ Fechar"
     await waitFor(async () => !(await isOpen('print-preview-overlay')), 'the preview to close');
     await press(TAB, ENTER);  // "✏️ Editar (senha)"
     await waitFor(() => isOpen('pw-modal'), 'the prompt');

@@ -26,6 +26,30 @@ export async function pressKeys(session, strokes) {
   await session.cmd('DELETE', '/actions');
 }
 
+// WebDriver's key of an element reference.
+export const ELEMENT = 'element-6066-11e4-a52e-4f735466cecf';
+
+/* pointerActions(session, steps): real mouse input in the window through
+** WebDriver's actions, as one chain (so that a double click reaches the
+** window as a user's does): each step is { to: elementId } (the pointer
+** to the element's centre), { to: [x, y] } (to a point of the view),
+** 'down' or 'up' (the left button), or { pause: ms }. */
+export async function pointerActions(session, steps) {
+  const actions = steps.map(step => {
+    if (step === 'down') return { type: 'pointerDown', button: 0 };
+    if (step === 'up') return { type: 'pointerUp', button: 0 };
+    if ('pause' in step) return { type: 'pause', duration: step.pause };
+    if (Array.isArray(step.to)) {
+      return { type: 'pointerMove', duration: 0, origin: 'viewport', x: Math.round(step.to[0]), y: Math.round(step.to[1]) };
+    }
+    return { type: 'pointerMove', duration: 0, origin: { [ELEMENT]: step.to }, x: 0, y: 0 };
+  });
+  await session.cmd('POST', '/actions', {
+    actions: [{ type: 'pointer', id: 'mouse', parameters: { pointerType: 'mouse' }, actions }],
+  });
+  await session.cmd('DELETE', '/actions');
+}
+
 /* localDate(d): the date of d (now when not given) in this process's time
 ** zone, which the program's shares, as year-month-day text. */
 export function localDate(d = new Date()) {

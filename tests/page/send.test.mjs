@@ -5,7 +5,7 @@ import { describe, test, before, after, beforeEach } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import path from 'node:path';
-import { KEY, localDate, makeTempDir, removeDir, saveScreenshot, somarelInvoke, waitFor } from './page-app.mjs';
+import { KEY, localDate, makeTempDir, pointerActions, removeDir, saveScreenshot, somarelInvoke, waitFor } from './page-app.mjs';
 import { HostedApp, SAMPLE, fillForm, startPeer } from './send-peer.mjs';
 
 let app, dir, peer;
@@ -94,13 +94,19 @@ describe('send button and confirmation', () => {
       '🎯 Saldo Esperado (contado): R$ 590,25', '📐 Diferença: R$ 0,00', 'ID: Lumeira_2025-03-14_Marina Souza',
     ]);
     assert.equal(await diffColour(), 'rgb(46, 125, 50)');
-    for (const close of [`document.getElementById('confirm-close').click();`,
-      `document.getElementById('confirm-cancel').click();`,
-      `document.getElementById('modal-confirm').dispatchEvent(new MouseEvent('click', { bubbles: true }));`]) {
+    // A click beside the box, as the mouse gives it (pressed and let go there).
+    const clickBeside = async () => {
+      const at = await app.exec(`const r = document.querySelector('#modal-confirm .modal-box').getBoundingClientRect();
+        return [r.left / 2, r.top + r.height / 2];`);
+      await pointerActions(app.h, [{ to: at }, 'down', 'up']);
+    };
+    for (const [what, close] of [['✕', () => app.exec(`document.getElementById('confirm-close').click();`)],
+      ['Cancelar', () => app.exec(`document.getElementById('confirm-cancel').click();`)],
+      ['a click beside the box', clickBeside]]) {
       await app.exec(`openConfirmModal();`);
       assert.equal(await confirmOpen(), true);
-      await app.exec(close);
-      assert.equal(await confirmOpen(), false, close);
+      await close();
+      await waitFor(async () => !(await confirmOpen()), 'the confirmation to close by ' + what);
     }
     await app.exec(`openConfirmModal(); document.querySelector('#confirm-summary').click();`);
     assert.equal(await confirmOpen(), true, 'a click inside the box keeps it open');

@@ -2,7 +2,7 @@
 // kept in the page's storage across a restart of the program.
 import { describe, test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { App, makeTempDir, removeDir, waitFor } from './page-app.mjs';
+import { App, KEY, makeTempDir, pressKeys, removeDir, waitFor } from './page-app.mjs';
 
 let app, dir;
 before(async () => { dir = makeTempDir('page-settings-'); app = await new App(dir).start(); });
@@ -118,4 +118,47 @@ describe('page settings', () => {
     assert.deepEqual(await app.exec(`return config.despesas;`), before.despesas.slice(1));
     assert.deepEqual(await options('dl-despesa'), ['gás', 'Gás'].filter(x => before.despesas.includes(x)));
   });
+});
+
+describe('removing a list item keeps the focus in the dialog', () => {
+  // [which item, list key, its container, its add button, the items, the
+  // place removed, the item whose ✕ then has the focus (none: the add button)]
+  const CASES = [
+    ['the first item', 'operadores', 'cfg-operadores-list', 'cfg-add-operador', ['Ana', 'Bia', 'Cris'], 0, 'Bia'],
+    ['a middle item', 'gerentes', 'cfg-gerentes-list', 'cfg-add-gerente', ['Ana', 'Bia', 'Cris'], 1, 'Cris'],
+    ['the last item', 'despesas', 'cfg-despesas-list', 'cfg-add-despesa', ['Ana', 'Bia', 'Cris'], 2, 'Bia'],
+    ['the only item', 'vales_nomes', 'cfg-vales-list', 'cfg-add-vales', ['Ana'], 0, null],
+  ];
+  // How the ✕ is pressed: a key on it once Tab has brought the focus there,
+  // or a click.
+  const onKey = key => async css => {
+    await app.exec(`document.querySelector(arguments[0]).focus();`, css);
+    await pressKeys(app.h, [key]);
+  };
+  const HOW = { Enter: onKey(KEY.ENTER), Space: onKey(' '), 'the mouse': css => app.click(css) };
+  // Where the focus is: the list and item of a remove button, else the id.
+  const focus = () => app.exec(`const a = document.activeElement;
+    if (a && a.classList.contains('btn-rm')) return { list: a.closest('[id]').id, item: a.previousElementSibling.value };
+    return { id: a ? a.id || a.tagName : null };`);
+  const items = key => app.exec(`return config[arguments[0]];`, key);
+
+  for (const [what, key, list, add, start, place, next] of CASES) {
+    for (const [how, pressRm] of Object.entries(HOW)) {
+      test(`${what} removed by ${how}: the focus goes to ${next ? 'the ✕ of ' + next : 'the add button'}`, async () => {
+        await app.exec(`config[arguments[0]] = arguments[1]; openConfig();`, key, start);
+        await pressRm(`#${list} .cfg-item:nth-child(${place + 1}) .btn-rm`);
+        const left = start.filter((_, i) => i !== place);
+        await waitFor(async () => (await items(key)).length === left.length, 'the item to go');
+        assert.deepEqual(await items(key), left);
+        assert.deepEqual(await focus(), next ? { list, item: next } : { id: add });
+        // A further Enter acts where the focus went: that item goes too,
+        // or an empty item is added.
+        await pressKeys(app.h, [KEY.ENTER]);
+        const after = next ? left.filter(item => item !== next) : [''];
+        await waitFor(async () => JSON.stringify(await items(key)) === JSON.stringify(after), 'the further Enter to act');
+        assert.equal(await app.exec(`return document.getElementById('modal-config').classList.contains('open');`), true);
+        await app.exec(`closeConfig();`);
+      });
+    }
+  }
 });

@@ -5,26 +5,25 @@
  * ------------------------------------------------------------------ */
 
 // The open dialogs, bottom to top as they lie on the screen (by stacking
-// level, then by the order of opening): {overlay, returnTo, acted}. Every
-// overlay is a child of the body. Only the top one is live: every other
-// child of the body is inert, so Tab and Shift+Tab go round the top
-// dialog's own controls (the web view wraps at the ends of the document),
-// and a dialog beneath it (the send confirmation under its report's
-// preview, a report under the password prompt) waits until it is on top
-// again. returnTo is the element that had the focus when the dialog
-// opened; acted, whether its confirm button has acted (dialogAction).
+// level, then by the order of opening): {overlay, returnTo, acted,
+// pressRun}. Every overlay is a child of the body. Only the top one is
+// live: every other child of the body is inert, so Tab and Shift+Tab go
+// round the top dialog's own controls (the web view wraps at the ends of
+// the document), and a dialog beneath it (the send confirmation under its
+// report's preview, a report under the password prompt) waits until it is
+// on top again. returnTo is the element that had the focus when the dialog
+// opened; acted, whether its confirm button has acted (dialogAction);
+// pressRun, the run of mouse presses going on when it opened.
 const _dialogs = [];
+// The number of the latest run of mouse presses: a press that is not the
+// second (or later) press of a double click starts a new run. The second
+// press of a double click whose first press opened a dialog belongs to a
+// run that began before the dialog was there.
+let _pressRun = 0;
 // The element that last lost the focus to nothing: a button disabled while
 // a native call runs loses it so, and a dialog that opens when the call
 // has answered returns there.
 let _lastBlurred = null;
-
-/* keyboardControls(root): the controls in root that Tab stops at, in
-** document order (frames left out). */
-function keyboardControls(root) {
-  return Array.from(root.querySelectorAll('button, input, select, textarea, a[href], [tabindex]'))
-    .filter(c => c.tabIndex >= 0 && !c.disabled && c.type !== 'hidden' && c.getClientRects().length > 0);
-}
 
 /* stackingLevel(overlay): the overlay's z-index as a number (0 for auto). */
 function stackingLevel(overlay) {
@@ -43,10 +42,22 @@ function applyInert() {
   for (const child of document.body.children) child.inert = top !== null && child !== top;
 }
 
+/* dialogBox(overlay): the element that takes the focus when the dialog
+** comes up: the overlay's first element child (its box; the print
+** preview's frame), made focusable from script but left out of the Tab
+** order. Enter and Space do nothing there, so a key pressed twice on the
+** button that opened the dialog acts on none of its controls; Tab goes on
+** to its first control. */
+function dialogBox(overlay) {
+  const box = overlay.firstElementChild;
+  if (box && !box.hasAttribute('tabindex') && box.tabIndex < 0) box.tabIndex = -1;
+  return box;
+}
+
 /* openDialog(overlay, focusTarget): show overlay (added to the body when
 ** it is not in the document) as an open dialog, the top one unless one on
 ** a higher level is open: the rest of the page turns inert and the focus
-** moves to focusTarget, else to the dialog's first control, unless it is
+** moves to focusTarget, else to the dialog's box (dialogBox), unless it is
 ** inside the dialog already. A dialog that is open already stays where it
 ** is in the stack. */
 function openDialog(overlay, focusTarget) {
@@ -55,7 +66,8 @@ function openDialog(overlay, focusTarget) {
   if (!_dialogs.some(d => d.overlay === overlay)) {
     let active = document.activeElement;
     if (!active || active === document.body) active = _lastBlurred && _lastBlurred.isConnected ? _lastBlurred : null;
-    const entry = { overlay, returnTo: active && !overlay.contains(active) ? active : null, acted: false };
+    const entry = { overlay, returnTo: active && !overlay.contains(active) ? active : null, acted: false,
+      pressRun: _pressRun };
     // One that opens beneath a dialog on a higher level (an answer that
     // came while a question was asked) goes in under it and, once that
     // closes, sends the focus back where that would have.
@@ -69,7 +81,7 @@ function openDialog(overlay, focusTarget) {
   }
   applyInert();
   if (topDialog() === overlay && !overlay.contains(document.activeElement)) {
-    const target = focusTarget || keyboardControls(overlay)[0];
+    const target = focusTarget || dialogBox(overlay);
     if (target) target.focus();
   }
 }
@@ -92,8 +104,7 @@ function closeDialog(overlay) {
 
 /* returnFocus(closed, overlay): after the top dialog closed, focus its
 ** return element when that can take the focus now; else leave nothing
-** focused in the closed dialog, and give a dialog still open its first
-** control. */
+** focused in the closed dialog, and give a dialog still open its box. */
 function returnFocus(closed, overlay) {
   const top = topDialog();
   const target = closed.returnTo;
@@ -104,8 +115,8 @@ function returnFocus(closed, overlay) {
   const active = document.activeElement;
   if (active && overlay.contains(active)) active.blur();
   if (top !== null && !top.contains(document.activeElement)) {
-    const first = keyboardControls(top)[0];
-    if (first) first.focus();
+    const box = dialogBox(top);
+    if (box) box.focus();
   }
 }
 
@@ -135,12 +146,31 @@ function dialogAction(overlay, action) {
   };
 }
 
+/* closeOnClickBeside(overlay, close): a click on the overlay beside the
+** dialog's box runs close, when its press began there while the dialog was
+** open: not the second press of a double click whose first opened the
+** dialog, nor a release beside the box of a press that began in it or
+** before the dialog opened. */
+function closeOnClickBeside(overlay, close) {
+  let pressedBeside = false;
+  overlay.addEventListener('mousedown', ev => {
+    const open = _dialogs.find(d => d.overlay === overlay);
+    pressedBeside = ev.target === overlay && open !== undefined && _pressRun > open.pressRun;
+  });
+  overlay.addEventListener('click', ev => {
+    const beside = pressedBeside && ev.target === overlay;
+    pressedBeside = false;
+    if (beside) close();
+  });
+}
+
 /* attachDialogLayer(): an overlay removed from the document (the way the
 ** built dialogs close) closes its dialog, what is added to the body while
 ** a dialog is open is inert at once, and the element that lost the focus
-** to nothing is noted. */
+** to nothing is noted, and so is each new run of mouse presses. */
 function attachDialogLayer() {
   document.addEventListener('focusout', ev => { if (!ev.relatedTarget) _lastBlurred = ev.target; }, true);
+  document.addEventListener('mousedown', ev => { if (ev.detail <= 1) _pressRun++; }, true);
   new MutationObserver(() => {
     closeRemovedDialogs();
     applyInert();

@@ -133,10 +133,22 @@ function renderCfgList(key, containerId) {
     rm.addEventListener('click', () => {
       list.splice(i, 1);
       renderCfgList(key, containerId);
+      focusAfterRemoval(containerId, i);
     });
     row.append(input, rm);
     container.appendChild(row);
   });
+}
+
+/* focusAfterRemoval(containerId, i): after item i of a settings list was
+** removed and the list rendered again, the focus (lost with the removed
+** row) goes to the remove button of the item now in that place, else of
+** the item before it, else to the list's add button. */
+function focusAfterRemoval(containerId, i) {
+  const buttons = document.getElementById(containerId).querySelectorAll('.btn-rm');
+  const section = CFG_SECTIONS.find(s => s.list === containerId);
+  const target = buttons[Math.min(i, buttons.length - 1)] || (section && document.getElementById(section.add));
+  if (target) target.focus();
 }
 
 // Settings lists with their containers and add buttons, in dialog order.
@@ -249,7 +261,7 @@ function attachConfigHandlers() {
   document.getElementById('btn-config').addEventListener('click', openConfig);
   document.getElementById('modal-close').addEventListener('click', closeConfig);
   const overlay = document.getElementById('modal-config');
-  overlay.addEventListener('click', ev => { if (ev.target === overlay) closeConfig(); });
+  closeOnClickBeside(overlay, closeConfig);
   for (const s of CFG_SECTIONS) {
     document.getElementById(s.add).addEventListener('click', () => {
       if (!Array.isArray(config[s.key])) config[s.key] = [];

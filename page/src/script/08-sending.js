@@ -280,7 +280,7 @@ function attachSendHandlers() {
   old.replaceWith(send);
 
   const overlay = document.getElementById('modal-confirm');
-  overlay.addEventListener('click', ev => { if (ev.target === overlay) closeConfirmModal(); });
+  closeOnClickBeside(overlay, closeConfirmModal);
   document.getElementById('confirm-close').addEventListener('click', closeConfirmModal);
   document.getElementById('confirm-cancel').addEventListener('click', closeConfirmModal);
   document.getElementById('confirm-print').addEventListener('click', printSummaryReport);
