@@ -331,14 +331,11 @@ describe('a double press on a button that opens a dialog leaves that dialog open
         assert.deepEqual(await app.exec(`const o = document.getElementById(arguments[0]);
           return Array.from(document.body.children).filter(c => c !== o && !c.inert).map(c => c.id || c.tagName);`, id),
         [], 'the page behind is inert');
-        // After Enter the focus is on the box and Tab goes on to the first
-        // control (a double click's second press, beside the box, takes the
-        // focus off it).
-        if (how !== 'a double click') {
-          assert.deepEqual(await focusNow(), { dialog: id, el: 'box' }, 'on its box');
-          await press(TAB);
-          assert.deepEqual(await focusNow(), { dialog: id, el: first }, 'Tab reaches its first control');
-        }
+        // The focus is on the box (a double click's second press, beside
+        // the box, leaves it there) and Tab goes on to the first control.
+        assert.deepEqual(await focusNow(), { dialog: id, el: 'box' }, 'on its box');
+        await press(TAB);
+        assert.deepEqual(await focusNow(), { dialog: id, el: first }, 'Tab reaches its first control');
       });
     }
   }

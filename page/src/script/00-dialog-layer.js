@@ -167,10 +167,15 @@ function closeOnClickBeside(overlay, close) {
 /* attachDialogLayer(): an overlay removed from the document (the way the
 ** built dialogs close) closes its dialog, what is added to the body while
 ** a dialog is open is inert at once, and the element that lost the focus
-** to nothing is noted, and so is each new run of mouse presses. */
+** to nothing is noted, and so is each new run of mouse presses. A press on
+** an open dialog's backdrop leaves the focus where it is (the second press
+** of a double click would take it off the box to nothing). */
 function attachDialogLayer() {
   document.addEventListener('focusout', ev => { if (!ev.relatedTarget) _lastBlurred = ev.target; }, true);
-  document.addEventListener('mousedown', ev => { if (ev.detail <= 1) _pressRun++; }, true);
+  document.addEventListener('mousedown', ev => {
+    if (ev.detail <= 1) _pressRun++;
+    if (_dialogs.some(d => d.overlay === ev.target)) ev.preventDefault();
+  }, true);
   new MutationObserver(() => {
     closeRemovedDialogs();
     applyInert();
