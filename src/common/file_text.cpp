@@ -50,13 +50,6 @@ std::string temporary_name(const std::string& name) {
   return out;
 }
 
-// Whether the name `entry` in `dir` still stands for the open file `fd`.
-bool names_open_file(int dir, const char* entry, int fd) {
-  struct stat named, opened;
-  return ::fstatat(dir, entry, &named, AT_SYMLINK_NOFOLLOW) == 0 && ::fstat(fd, &opened) == 0 &&
-         named.st_dev == opened.st_dev && named.st_ino == opened.st_ino;
-}
-
 // A new temporary file for `name` in `dir` (its name in `temp`), created
 // exclusively and locked until the caller closes it, after its rename: the
 // start-up clean-up removes only the temporary files it can lock at once. A
@@ -168,6 +161,12 @@ void remove_stale_beside(const std::filesystem::path& file) {
 }
 
 }  // namespace
+
+bool names_open_file(int dir, const char* entry, int fd) {
+  struct stat named, opened;
+  return ::fstatat(dir, entry, &named, AT_SYMLINK_NOFOLLOW) == 0 && ::fstat(fd, &opened) == 0 &&
+         named.st_dev == opened.st_dev && named.st_ino == opened.st_ino;
+}
 
 Status replace_file_atomically(const std::filesystem::path& path, const std::string& text,
                                FinalLink link) {

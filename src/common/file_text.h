@@ -27,6 +27,10 @@ int write_fully(int fd, std::string_view bytes);
 // "Permission denied (os error 13)" for errno 13.
 std::string os_error_text(int error_number);
 
+// Whether the name `entry` in the open folder `dir` still stands for the
+// open file `fd` (the name itself, not what a link there leads to).
+bool names_open_file(int dir, const char* entry, int fd);
+
 // Replaces the file at `path` with `text` as one step: the text goes to a new
 // temporary file in the same folder (created exclusively, never through a
 // link, and locked until it is renamed), is flushed to disk and renamed over

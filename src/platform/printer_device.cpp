@@ -17,6 +17,7 @@
 #include <sstream>
 #include <vector>
 
+#include "common/file_text.h"
 #include "platform/spawn.h"
 
 namespace somarel::platform {
@@ -265,14 +266,6 @@ bool may_follow_link(int folder, const struct stat& link) {
   return link.st_uid == info.st_uid || link.st_uid == ::geteuid();
 }
 
-// Whether the entry at the place is still the file open as `fd`.
-bool still_at_place(const PortPlace& place, int fd) {
-  struct stat standing {}, opened {};
-  return ::fstatat(place.folder.get(), place.name.c_str(), &standing, AT_SYMLINK_NOFOLLOW) == 0 &&
-         ::fstat(fd, &opened) == 0 && standing.st_dev == opened.st_dev &&
-         standing.st_ino == opened.st_ino;
-}
-
 // Whether a FIFO stands at the place.
 bool fifo_at(const PortPlace& place) {
   struct stat info {};
@@ -461,7 +454,7 @@ Result<PortFile> open_port_for_copy(const PortPlace& place, Deadline deadline) {
 }
 
 void remove_created_port(const PortPlace& place, const PortFile& port) {
-  if (port.created && still_at_place(place, port.fd.get())) {
+  if (port.created && names_open_file(place.folder.get(), place.name.c_str(), port.fd.get())) {
     ::unlinkat(place.folder.get(), place.name.c_str(), 0);
   }
 }

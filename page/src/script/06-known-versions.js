@@ -71,10 +71,10 @@ function rememberVersion(content, alone) {
 
 /* rememberTakenRow(row): the form has just taken a hosted row: its dados
 ** is the version the server holds. A row without dados leaves nothing to
-** know: its next send asks. */
+** know (an empty list, not the absent one of an earlier version's draft):
+** its next send asks. */
 function rememberTakenRow(row) {
   const content = rowContent(row);
-  delete estado.impressao_anterior;
   if (content) rememberVersion(content, true);
   else estado.versoes_conhecidas = [];
 }

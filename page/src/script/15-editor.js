@@ -26,11 +26,7 @@ let _editingRecord = null;
 /* recordDados(rec): the record's dados as an object (JSON text decoded);
 ** an empty object when it has none or it is unreadable. */
 function recordDados(rec) {
-  let d = objectOf(rec).dados;
-  if (typeof d === 'string') {
-    try { d = JSON.parse(d); } catch (e) { d = null; }
-  }
-  return objectOf(d);
+  return objectOf(rowContent(rec));
 }
 
 /* cardEntries(rec, dados, kind): one card list of a record: from

@@ -144,9 +144,7 @@ async function salvarEdicaoModal() {
 ** send replaces what it holds, so they tell nothing here; nor does the
 ** key, which names no shift. */
 function formHoldsClosing(rec) {
-  const content = rowContent(rec);
-  if (content === null) return false;
-  const uuid = closingUuidOf(content);
+  const uuid = closingUuidOf(rowContent(rec));
   return (uuid !== null && uuid === estado.uuid) || knowsServerVersion(rec);
 }
 

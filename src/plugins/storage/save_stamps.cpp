@@ -39,6 +39,30 @@ bool has_shape(std::string_view text, std::string_view shape) {
   return true;
 }
 
+// The moment of an update time in the form utc_update_time writes; nothing
+// for any other text.
+std::optional<int64_t> parse_update_time(std::string_view text) {
+  // "YYYY-MM-DDTHH:MM:SS.mmmZ": digits everywhere but at these places.
+  if (!has_shape(text, "0000-00-00T00:00:00.000Z")) return std::nullopt;
+  auto number = [&](size_t at, size_t digits) {
+    int value = 0;
+    for (size_t i = at; i < at + digits; ++i) value = value * 10 + (text[i] - '0');
+    return value;
+  };
+  std::tm parts{};
+  parts.tm_year = number(0, 4) - 1900;
+  parts.tm_mon = number(5, 2) - 1;
+  parts.tm_mday = number(8, 2);
+  parts.tm_hour = number(11, 2);
+  parts.tm_min = number(14, 2);
+  parts.tm_sec = number(17, 2);
+  const int64_t moment = static_cast<int64_t>(timegm(&parts)) * 1000 + number(20, 3);
+  // timegm carries an out-of-range field over (a 31 June, a 61st second):
+  // only a text that the writer gives back is a time of the form.
+  if (utc_update_time(moment) != text) return std::nullopt;
+  return moment;
+}
+
 // 9999-12-31T23:59:59.999Z, the last moment with a four-digit year.
 constexpr int64_t kLastMoment = 253402300799999;
 
@@ -98,30 +122,6 @@ std::string utc_update_time(int64_t millis_since_epoch) {
 int64_t millis_now() {
   auto since = std::chrono::system_clock::now().time_since_epoch();
   return std::chrono::duration_cast<std::chrono::milliseconds>(since).count();
-}
-
-std::string utc_update_time_now() { return utc_update_time(millis_now()); }
-
-std::optional<int64_t> parse_update_time(std::string_view text) {
-  // "YYYY-MM-DDTHH:MM:SS.mmmZ": digits everywhere but at these places.
-  if (!has_shape(text, "0000-00-00T00:00:00.000Z")) return std::nullopt;
-  auto number = [&](size_t at, size_t digits) {
-    int value = 0;
-    for (size_t i = at; i < at + digits; ++i) value = value * 10 + (text[i] - '0');
-    return value;
-  };
-  std::tm parts{};
-  parts.tm_year = number(0, 4) - 1900;
-  parts.tm_mon = number(5, 2) - 1;
-  parts.tm_mday = number(8, 2);
-  parts.tm_hour = number(11, 2);
-  parts.tm_min = number(14, 2);
-  parts.tm_sec = number(17, 2);
-  const int64_t moment = static_cast<int64_t>(timegm(&parts)) * 1000 + number(20, 3);
-  // timegm carries an out-of-range field over (a 31 June, a 61st second):
-  // only a text that the writer gives back is a time of the form.
-  if (utc_update_time(moment) != text) return std::nullopt;
-  return moment;
 }
 
 std::optional<int64_t> parse_stored_time(std::string_view text) {

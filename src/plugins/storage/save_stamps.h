@@ -18,13 +18,6 @@ std::string utc_update_time(int64_t millis_since_epoch);
 // The current moment in milliseconds since the epoch (UTC).
 int64_t millis_now();
 
-// utc_update_time of the current moment.
-std::string utc_update_time_now();
-
-// The moment of an update time in the form utc_update_time writes; nothing
-// for any other text.
-std::optional<int64_t> parse_update_time(std::string_view text);
-
 // The moment a stored update time names: one in the form utc_update_time
 // writes, or whole seconds of UTC as SQLite's datetime() writes them
 // ("YYYY-MM-DD HH:MM:SS"), or the same with "T" in place of the blank, with
