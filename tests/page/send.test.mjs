@@ -169,7 +169,11 @@ describe('the send', () => {
   test('failure: the error text in the alert, saved locally once more, the mark unchanged', async () => {
     await fillForm(app, { ...SAMPLE, operador: 'Paulo' });
     await peer.next({ status: 500, body: 'boom', content_type: 'text/plain', method: 'POST' });
-    await app.exec(`window._localSaves = 0; const saveLocal0 = nativeSaveLocal;
+    // Only the send's own saves count: the field the test before typed into
+    // still has the focus, and leaving it (the confirmation takes the focus)
+    // would start the one-second autosave.
+    await app.exec(`document.activeElement.blur(); cancelPendingSave();
+      window._localSaves = 0; const saveLocal0 = nativeSaveLocal;
       window.nativeSaveLocal = function () { window._localSaves++; return saveLocal0(); };`);
     await app.exec(`openConfirmModal();`);
     const text = await nextMessage(() => app.click('#confirm-send'));
