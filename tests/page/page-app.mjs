@@ -26,9 +26,6 @@ export async function pressKeys(session, strokes) {
   await session.cmd('DELETE', '/actions');
 }
 
-// WebDriver's key of an element reference.
-export const ELEMENT = 'element-6066-11e4-a52e-4f735466cecf';
-
 /* pointerActions(session, steps): real mouse input in the window through
 ** WebDriver's actions, as one chain (so that a double click reaches the
 ** window as a user's does): each step is { to: elementId } (the pointer
@@ -42,7 +39,7 @@ export async function pointerActions(session, steps) {
     if (Array.isArray(step.to)) {
       return { type: 'pointerMove', duration: 0, origin: 'viewport', x: Math.round(step.to[0]), y: Math.round(step.to[1]) };
     }
-    return { type: 'pointerMove', duration: 0, origin: { [ELEMENT]: step.to }, x: 0, y: 0 };
+    return { type: 'pointerMove', duration: 0, origin: { [harness.ELEMENT_KEY]: step.to }, x: 0, y: 0 };
   });
   await session.cmd('POST', '/actions', {
     actions: [{ type: 'pointer', id: 'mouse', parameters: { pointerType: 'mouse' }, actions }],

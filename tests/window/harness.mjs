@@ -344,7 +344,8 @@ async function wd(base, method, route, body, { timeout } = {}) {
   return json.value;
 }
 
-const ELEMENT_KEY = 'element-6066-11e4-a52e-4f735466cecf';
+// WebDriver's key of an element reference (also for the tests' own actions).
+export const ELEMENT_KEY = 'element-6066-11e4-a52e-4f735466cecf';
 
 // On a loaded machine WebKitWebDriver now and then answers a command with an
 // "unknown error" that carries no message at all, before the command reached
