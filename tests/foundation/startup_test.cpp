@@ -33,10 +33,14 @@ using testing::TempFolder;
 // as exit status 124; a runaway read stops at the memory limit (not under
 // the sanitizers, whose shadow memory alone is larger than any such limit).
 #ifdef SOMAREL_SANITIZED
-constexpr const char* kDriverBound = "timeout -k 5 30 ";
+#define SOMAREL_DRIVER_MEMORY_LIMIT ""
 #else
-constexpr const char* kDriverBound = "ulimit -v 4000000; timeout -k 5 30 ";
+#define SOMAREL_DRIVER_MEMORY_LIMIT "ulimit -v 4000000; "
 #endif
+constexpr const char* kDriverBound = SOMAREL_DRIVER_MEMORY_LIMIT "timeout -k 5 30 ";
+// A run of thousands of saves, each synced to disk, is bounded by what they
+// may take together on a slow disk shared with other tests, not by one start.
+constexpr const char* kManySavesBound = SOMAREL_DRIVER_MEMORY_LIMIT "timeout -k 5 300 ";
 
 struct DriverRun {
   int status = -1;
@@ -648,8 +652,9 @@ TEST(FoundationStartup, SavesSurviveCopiesStartingOnTheSameFolder) {
   constexpr int kStarters = 3;
   TempFolder folder;
   const fs::path data = folder.path() / "data";
-  const std::string driver = std::string(kDriverBound) + "'" SOMAREL_INVOKE "' --installation '" +
-                             (folder.path() / "absent.json").string() + "' --data-dir '" + data.string() + "' ";
+  const std::string program = "'" SOMAREL_INVOKE "' --installation '" + (folder.path() / "absent.json").string() +
+                              "' --data-dir '" + data.string() + "' ";
+  const std::string driver = kDriverBound + program;
   // The folder and the store exist before the race starts.
   ASSERT_EQ(run_shell(driver + "get_loja >/dev/null 2>&1"), 0);
   {
@@ -659,7 +664,7 @@ TEST(FoundationStartup, SavesSurviveCopiesStartingOnTheSameFolder) {
   std::atomic<bool> saving = true;
   int saver_status = -1;
   std::thread saver([&] {
-    saver_status = run_shell(driver + "--stdin <'" + (folder.path() / "saves").string() + "' >'" +
+    saver_status = run_shell(kManySavesBound + program + "--stdin <'" + (folder.path() / "saves").string() + "' >'" +
                              (folder.path() / "answers").string() + "' 2>/dev/null");
     saving = false;
   });
