@@ -22,20 +22,9 @@ const RELOADED = /^\[\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z WARN  somarel::shell
 const GAVE_UP = /^\[\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z ERROR somarel::shell\] Processo web da página terminou \(crashed\) 3 vezes seguidas; a página não é carregada de novo$/;
 
 /* webProcesses(pid): the ids of the WebKit web processes whose parent is
-** process pid (the kernel keeps 15 characters of a name). */
+** process pid. */
 function webProcesses(pid) {
-  const found = [];
-  for (const name of fs.readdirSync('/proc')) {
-    if (!/^\d+$/.test(name)) continue;
-    let stat;
-    try { stat = fs.readFileSync(`/proc/${name}/stat`, 'utf8'); } catch { continue; }
-    // "pid (name) state ppid ...": the name may hold blanks and parentheses.
-    const end = stat.lastIndexOf(')');
-    const comm = stat.slice(stat.indexOf('(') + 1, end);
-    const ppid = Number(stat.slice(end + 2).split(' ')[1]);
-    if (ppid === pid && comm === 'WebKitWebProces') found.push(Number(name));
-  }
-  return found;
+  return harness.childProcesses(pid).filter(p => p.comm === 'WebKitWebProces').map(p => p.pid);
 }
 
 /* killWebProcess(pid): SIGKILL to the web processes of program pid; -> their ids. */

@@ -367,12 +367,53 @@ function pidAlive(pid) {
   try { process.kill(pid, 0); return true; } catch { return false; }
 }
 
+/* processStat(pid): the name, parent and start time (clock ticks since boot)
+** of process pid, or null when it is gone. */
+function processStat(pid) {
+  let stat;
+  try { stat = fs.readFileSync(`/proc/${pid}/stat`, 'utf8'); } catch { return null; }
+  // "pid (name) state ppid ...": the name may hold blanks and parentheses.
+  const end = stat.lastIndexOf(')');
+  const fields = stat.slice(end + 2).split(' ');
+  return { pid, comm: stat.slice(stat.indexOf('(') + 1, end), state: fields[0], ppid: Number(fields[1]),
+    start: fields[19] };
+}
+
+/* childProcesses(pid): the processes whose parent is process pid, each as
+** { pid, comm, state, ppid, start } (the kernel keeps 15 characters of a name). */
+export function childProcesses(pid) {
+  const found = [];
+  for (const name of fs.readdirSync('/proc')) {
+    if (!/^\d+$/.test(name)) continue;
+    const stat = processStat(Number(name));
+    if (stat && stat.ppid === pid) found.push(stat);
+  }
+  return found;
+}
+
+// Whether the process seen as `seen` (childProcesses) still runs: its id
+// names a process started at the same tick, not a later one given that id,
+// and not one that ended and waits to be reaped.
+const stillRuns = (seen) => {
+  const now = processStat(seen.pid);
+  return now !== null && now.start === seen.start && now.state !== 'Z';
+};
+
 class Session {
   constructor({ driverUrl, id, dataHome, installation, env, ownsHome, logFile, inspectorFile, browserName, pid }) {
     Object.assign(this, { driverUrl, id, dataHome, installation, env, ownsHome, logFile, inspectorFile,
       browserName, pid });
     this.base = `${driverUrl}/session/${id}`;
     this.closed = false;
+    this.helpers = new Map();  // WebKit's processes for the program, by id
+  }
+
+  // Notes the program's helper processes (WebKit's web and network
+  // processes) while it runs: they outlive it for a moment, writing the
+  // page's storage into the data home, and are waited for with it.
+  noteHelpers() {
+    if (!this.pid || !pidAlive(this.pid)) return;
+    for (const child of childProcesses(this.pid)) this.helpers.set(child.pid, child);
   }
 
   cmd(method, route, body) { return wd(this.base, method, route, body); }
@@ -466,16 +507,31 @@ class Session {
     try { return fs.readFileSync(this.logFile, 'utf8'); } catch { return ''; }
   }
 
+  // Waits for the program's end, then for its helpers' (noteHelpers), each
+  // killed once the timeout is over; -> whether the program ended in time.
   async waitExit({ timeout = 10000 } = {}) {
     const end = Date.now() + timeout;
+    let ended = true;
     while (this.pid && pidAlive(this.pid)) {
+      this.noteHelpers();
       if (Date.now() > end) {
         try { process.kill(this.pid, 'SIGKILL'); } catch {}
-        return false;
+        ended = false;
+        break;
       }
       await sleep(50);
     }
-    return true;
+    for (const helper of this.helpers.values()) {
+      while (stillRuns(helper)) {
+        if (Date.now() > end) {
+          try { process.kill(helper.pid, 'SIGKILL'); } catch {}
+          break;
+        }
+        await sleep(50);
+      }
+    }
+    this.helpers.clear();
+    return ended;
   }
 
   async reconnect({ timeout = 30000 } = {}) {
@@ -493,6 +549,7 @@ class Session {
   async close({ keepHome = false } = {}) {
     if (this.closed) return;
     this.closed = true;
+    this.noteHelpers();
     try { await wd(this.driverUrl, 'DELETE', `/session/${this.id}`, undefined, { timeout: 30000 }); } catch {}
     // The driver ends only a program it started itself: one it reached
     // again is asked to close as a window manager does.
@@ -577,6 +634,7 @@ export async function openApp({
 export async function closeAsUser(session, { timeout = 15000 } = {}) {
   // The page stores what it holds while the window closes, and WebKit writes
   // its storage before the program ends: the end is what is waited for.
+  session.noteHelpers();
   await askToClose(await findWindow(session.pid));
   const ended = await session.waitExit({ timeout });
   await session.close({ keepHome: true });
