@@ -182,6 +182,8 @@ describe('each dialog keeps the keyboard', () => {
       const before = app.messageBoxes().length;
       await press(ENTER);
       await waitFor(() => app.messageBoxes().length > before, 'the alert that nothing was sent');
+      // The alert is recorded as it is shown; the send gives the button back after it.
+      await waitFor(() => app.exec(`return !document.getElementById('btn-enviar').disabled;`), 'the send button back');
     }, { dialog: null, el: 'btn-enviar' }],
   ];
   for (const [what, id, open, lands, first, close, back] of DIALOGS) {
