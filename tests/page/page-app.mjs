@@ -95,9 +95,7 @@ export async function saveScreenshot(app, name) {
   return file;
 }
 
-export function removeDir(dir) {
-  fs.rmSync(dir, { recursive: true, force: true });
-}
+export const removeDir = harness.removeDataHome;
 
 export const sleep = ms => new Promise(r => setTimeout(r, ms));
 

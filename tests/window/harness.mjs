@@ -259,7 +259,8 @@ export function makeDataHome() {
 }
 
 export function removeDataHome(dir) {
-  // WebKit's helper processes may still be finishing their writes.
+  // A closed session waited for the helper processes it saw, but one it never
+  // saw (a web process started after the last look) may still be writing.
   if (dir && dir.startsWith(os.tmpdir()))
     fs.rmSync(dir, { recursive: true, force: true, maxRetries: 20, retryDelay: 100 });
 }
