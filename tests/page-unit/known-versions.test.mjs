@@ -72,13 +72,44 @@ describe('a version known is told by its content', () => {
     assert.deepEqual([knows(row(SENT)), knows(row(tried)), knows(row(done))], [false, false, true]);
   });
 
-  test('the tries kept are bounded: the oldest goes first', () => {
+  test('the version the server confirmed stays known however many tries follow; the oldest try goes first', () => {
     remember(SENT, true);
-    const tries = Array.from({ length: 8 }, (_, i) => ({ ...SENT, credito: 20 + i }));
+    const tries = Array.from({ length: 9 }, (_, i) => ({ ...SENT, credito: 20 + i }));
     for (const t of tries) remember(t, false);
-    assert.equal(knows(row(SENT)), false);
-    assert.ok(tries.every(t => knows(row(t))));
+    assert.equal(knows(row(SENT)), true, 'the confirmed version');
+    assert.deepEqual(tries.map(t => knows(row(t))), [false, true, true, true, true, true, true, true, true]);
     assert.equal(page.run('return estado.versoes_conhecidas.length;'), 8);
+    assert.equal(knows(row({ ...SENT, credito: 99 })), false, 'control: a version never sent');
+  });
+
+  describe('what a stored draft knew is known again after a restart', () => {
+    const C = page.run('return contentText(arguments[0]);', SENT);
+    const tryText = i => page.run('return contentText(arguments[0]);', { ...SENT, credito: 20 + i });
+    const restored = stored => page.run(`const r = {};
+      restoreKnownVersions(arguments[0], r);
+      estado = Object.assign(freshEstado(), r);
+      return r;`, stored);
+    const knowsTry = i => knows(row({ ...SENT, credito: 20 + i }));
+    // [what, the stored draft's members, after 8 more tries: [SENT known, try 0 known]]
+    const CASES = [
+      ['kept by this version', { versao_confirmada: C, versoes_conhecidas: [tryText(0)] }, [true, false]],
+      ['kept by this version, none confirmed', { versao_confirmada: null, versoes_conhecidas: [tryText(0)] }, [false, false]],
+      ['kept by the version before: its first is the confirmed one', { versoes_conhecidas: [C, tryText(0)] }, [true, false]],
+      ['kept by the version before, knowing none', { versoes_conhecidas: [] }, [false, false]],
+    ];
+    for (const [what, stored, after] of CASES) {
+      test(what, () => {
+        restored(stored);
+        assert.equal(knows(row(SENT)), stored.versoes_conhecidas[0] === C || stored.versao_confirmada === C);
+        assert.equal(knowsTry(0), stored.versoes_conhecidas.includes(tryText(0)));
+        for (let i = 1; i <= 8; i++) remember({ ...SENT, credito: 20 + i }, false);
+        assert.deepEqual([knows(row(SENT)), knowsTry(0)], after);
+        assert.equal(knowsTry(8), true);
+        // Stored again and restored: the same.
+        restored(page.run('return JSON.parse(JSON.stringify(estado));'));
+        assert.deepEqual([knows(row(SENT)), knowsTry(0), knowsTry(8)], [...after, true]);
+      });
+    }
   });
 
   test('a draft kept by the earlier version knows what it last sent, by that version\'s mark', () => {

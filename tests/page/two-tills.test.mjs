@@ -5,50 +5,17 @@
 // since this till last saw it, and a till's own closing is sent again
 // without a question however it came to know it. What counts is the hosted
 // row, each till's local store and what each operator is told.
-import { describe, test, before, after, beforeEach } from 'node:test';
+import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import * as harness from '../window/harness.mjs';
-import { makeTempDir, removeDir, somarelInvoke, waitFor } from './page-app.mjs';
-import { HostedApp, startPeer } from './send-peer.mjs';
-import { Peer } from './history-peer.mjs';
-import { SUCCESS, freshForm, journeyOf } from './journey.mjs';
+import { somarelInvoke, waitFor } from './page-app.mjs';
+import { suite, twoTillsSuite, hostedRow, hostedRequests, typed, credit, sentUnasked, asked, answer, localMinuteOf }
+  from './two-tills.mjs';
 
-let peerInfo, peer, driverB;
-const tills = {};
-const dirs = [];
+twoTillsSuite('page-two-tills-');
+const { tills } = suite;
 
-before(async () => {
-  peerInfo = await startPeer();
-  peer = new Peer(peerInfo);
-  for (const name of ['A', 'B']) {
-    const dir = makeTempDir(`page-two-tills-${name.toLowerCase()}-`);
-    dirs.push(dir);
-    // Each window needs a driver of its own: A the run's, B one started
-    // here on the same display.
-    if (name === 'B') driverB = await harness.startDriver({ display: process.env.DISPLAY });
-    const app = await new HostedApp(dir, peerInfo.installation, {}, driverB?.url).start();
-    tills[name] = { name, app, j: journeyOf(app) };
-  }
-});
-after(async () => {
-  for (const t of Object.values(tills)) await t.app.stop();
-  await driverB?.stop();
-  dirs.forEach(removeDir);
-  await peerInfo?.stop();
-});
-beforeEach(async () => {
-  await peer.reset();
-  for (const t of Object.values(tills)) await freshForm(t.app, t.j);
-});
-
-const hostedRow = async operador => {
-  const rows = (await peerInfo.rows('fechamentos_web')).filter(r => r.operador === operador);
-  assert.equal(rows.length, 1, 'one hosted row of ' + operador);
-  return rows[0];
-};
 const hostedCredit = async operador => Number((await hostedRow(operador)).saldo_credito);
-const hostedWrites = async () => (await peerInfo.requests())
-  .filter(r => r.method === 'POST' && r.url.startsWith('/rest/v1/fechamentos_web')).length;
+const hostedWrites = () => hostedRequests('POST');
 /* localCredit(t, operador, data): the credit total of the till's local row
 ** of that closing. */
 const localCredit = (t, operador, data) => {
@@ -57,42 +24,6 @@ const localCredit = (t, operador, data) => {
   assert.ok(row, `${t.name} keeps ${operador}'s closing of ${data} locally`);
   return somarelInvoke(t.app.dataFolder, 'buscar_fechamento_por_id', { id: row.id }).cartoes.credito;
 };
-
-/* typed(t, operador, data, credito): the till types that operator's
-** morning closing. */
-async function typed(t, operador, data, credito) {
-  await t.j.pick('f-data', data);
-  await t.j.typeClosing({ operador, turno: 'manhã', credito: String(credito) });
-}
-
-/* credit(t, credito): the till types another credit over the first slip
-** and the autosave keeps it. */
-async function credit(t, credito) {
-  await t.j.replaceTyped(t.j.creditCell(), String(credito));
-  await waitFor(async () => (await t.j.storedDraft())?.cartoes.credito[0]?.valor === credito, 'the autosave');
-}
-
-/* sentUnasked(t): the till sends; it must go without a question. */
-async function sentUnasked(t) {
-  const said = await t.j.confirmSend();
-  assert.ok(said.startsWith(SUCCESS), `${t.name}: ${said}`);
-}
-
-/* asked(t): the till sends and the page asks; -> the question's text. */
-async function asked(t) {
-  assert.equal(await t.j.confirmSend(), 'asked', `${t.name} is asked`);
-  return t.app.exec(`return document.getElementById('server-replace-modal').textContent;`);
-}
-
-/* answer(t, which): "Cancelar" or "Substituir" on the open question; -> the
-** message the send then shows. */
-async function answer(t, which) {
-  const said = await t.j.nextMessage(() => t.app.click(which === 'Cancelar' ? '#server-replace-cancel'
-    : '#server-replace-confirm'));
-  if (which === 'Substituir') assert.ok(said.startsWith(SUCCESS), said);
-  else assert.ok(said.startsWith('⚠️ Fechamento não enviado.'), said);
-  return said;
-}
 
 /* takeFromHistory(t, operador): the history row's "✏️ Editar", the password,
 ** "Substituir" when the page asks before replacing unsent work, and
@@ -110,12 +41,6 @@ async function takeFromHistory(t, operador) {
 // The question's texts.
 const CHANGED = 'Este fechamento foi alterado no servidor depois do último envio deste caixa.';
 const CORRECTED = /Corrigido por (.+) em (\d{2}\/\d{2}\/\d{4} \d{2}:\d{2})\./;
-/* localMinuteOf(instant): a stored time as the question shows it here. */
-const localMinuteOf = text => {
-  const d = new Date(text);
-  const two = n => String(n).padStart(2, '0');
-  return `${two(d.getDate())}/${two(d.getMonth() + 1)}/${d.getFullYear()} ${two(d.getHours())}:${two(d.getMinutes())}`;
-};
 
 /* lastStepAsked(t, operador, data, typedCredit, held, which): the step
 ** that replaced another party's closing unasked: asked now; "Cancelar"
@@ -226,7 +151,7 @@ describe('a till\'s own closing is sent again without a question', () => {
   test('after a send whose request reached the server and whose answer was lost, across a restart', async () => {
     const { A } = tills;
     await typed(A, 'Ivo', '2026-03-09', 30);
-    await peer.next({ method: 'POST', write_then_close: true });
+    await suite.peer.next({ method: 'POST', write_then_close: true });
     const said = await A.j.confirmSend();
     assert.match(said, /^⚠️ Erro ao enviar para o Supabase\.[^]*Erro: HTTP error: /);
     assert.equal(await hostedCredit('Ivo'), 30, 'the server wrote it all the same');
@@ -235,6 +160,37 @@ describe('a till\'s own closing is sent again without a question', () => {
     await sentUnasked(A);
     assert.equal(await hostedCredit('Ivo'), 31);
   });
+
+  for (const between of [false, true]) {
+    test(`after a completed send and nine failed ones${between ? ', another till\'s send in between: asked'
+      : ': unasked'}`, async () => {
+      const { A, B } = tills;
+      const data = between ? '2026-03-13' : '2026-03-12';
+      await typed(A, 'Noa', data, 100);
+      await sentUnasked(A);
+      // Nine tries, each of another version of the closing.
+      for (let i = 1; i <= 9; i++) {
+        await credit(A, 100 + i);
+        await suite.peer.next({ method: 'POST', status: 503, body: 'fora do ar', content_type: 'text/plain' });
+        assert.match(await A.j.confirmSend(), /^⚠️ Erro ao enviar para o Supabase\./, `failed send ${i}`);
+      }
+      assert.equal(await hostedCredit('Noa'), 100, 'the server holds the send completed');
+      if (between) {
+        await typed(B, 'Noa', data, 200);
+        await asked(B);
+        await answer(B, 'Substituir');
+      }
+      await credit(A, 110);
+      if (!between) {
+        await sentUnasked(A);
+        assert.equal(await hostedCredit('Noa'), 110);
+        return;
+      }
+      assert.doesNotMatch(await asked(A), new RegExp(CHANGED), 'B\'s own closing is another closing');
+      await answer(A, 'Cancelar');
+      assert.equal(await hostedCredit('Noa'), 200, 'B\'s closing stays');
+    });
+  }
 
   test('after taking another till\'s row and editing it', async () => {
     const { A, B } = tills;

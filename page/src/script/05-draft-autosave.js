@@ -132,15 +132,8 @@ function loadState() {
     }
     if (isIdentity(s.identidade_uuid)) restored.identidade_uuid = draftIdentity(s.identidade_uuid);
     if (typeof s.ultimo_envio === 'string') restored.ultimo_envio = s.ultimo_envio;
-    // What the till knows of the hosted row. A draft kept by an earlier
-    // version of the program has only the mark of what it last sent.
-    for (const key of ['versoes_conhecidas', 'uuids_conhecidos']) {
-      if (Array.isArray(s[key])) restored[key] = textList(s[key]).slice(-KNOWN_VERSIONS_KEPT);
-    }
-    if (typeof s.impressao_anterior === 'string') restored.impressao_anterior = s.impressao_anterior;
-    else if (!Array.isArray(s.versoes_conhecidas) && typeof s.ultimo_envio === 'string') {
-      restored.impressao_anterior = s.ultimo_envio;
-    }
+    // What the till knows of the hosted row.
+    restoreKnownVersions(s, restored);
     estado = restored;
 
     setVal('f-data', estado.data || '');

@@ -4,10 +4,12 @@
  * Versions of the closing this till knows
  * ------------------------------------------------------------------ */
 
-// How many versions the draft keeps: the one the server last held as far
-// as this till knows, and the sends tried since (a send whose answer was
-// lost may have been written). Dropping the oldest only ever makes the
-// send ask once more.
+// The draft keeps, as content texts, the version the server last confirmed
+// holding (versao_confirmada: the last completed send, or the row taken
+// into the form) and the sends tried since (versoes_conhecidas: a send
+// whose answer was lost may have been written). The confirmed version is
+// kept however many tries follow; of the tries, at most this many, and
+// dropping the oldest only ever makes the send ask once more.
 const KNOWN_VERSIONS_KEPT = 8;
 
 /* canonicalText(v): JSON text of a plain JSON value with every object's
@@ -46,9 +48,11 @@ function textList(v) {
   return Array.isArray(v) ? v.filter(t => typeof t === 'string') : [];
 }
 
-/* knownVersions(): the versions the draft knows, as content texts. */
+/* knownVersions(): the versions the draft knows, as content texts: the
+** one the server last confirmed, then the tries since. */
 function knownVersions() {
-  return textList(estado.versoes_conhecidas);
+  const confirmed = estado.versao_confirmada;
+  return (typeof confirmed === 'string' ? [confirmed] : []).concat(textList(estado.versoes_conhecidas));
 }
 
 /* withLast(list, text): list with text as its last member (moved there
@@ -57,14 +61,23 @@ function withLast(list, text) {
   return list.filter(v => v !== text).concat([text]).slice(-KNOWN_VERSIONS_KEPT);
 }
 
-/* rememberVersion(content, alone): the draft knows content (a closing
+/* rememberVersion(content, confirmed): the draft knows content (a closing
 ** record sent, or a hosted row's dados) as a version of its closing on the
-** server; alone: it is the only one (the server is known to hold it), else
-** it is added to those known. The uuid it names is one its closing has
-** had. The draft is not stored here. */
-function rememberVersion(content, alone) {
-  estado.versoes_conhecidas = withLast(alone ? [] : knownVersions(), contentText(content));
-  if (alone) delete estado.impressao_anterior;
+** server; confirmed: the server is known to hold it, so it is the version
+** confirmed and the tries before it go; else it is one more try. The uuid
+** it names is one its closing has had. The draft is not stored here. */
+function rememberVersion(content, confirmed) {
+  const text = contentText(content);
+  if (confirmed) {
+    estado.versao_confirmada = text;
+    estado.versoes_conhecidas = [];
+    delete estado.impressao_anterior;
+  } else {
+    // null: none confirmed, which tells this draft from one kept by the
+    // version before (restoreKnownVersions).
+    if (typeof estado.versao_confirmada !== 'string') estado.versao_confirmada = null;
+    estado.versoes_conhecidas = withLast(textList(estado.versoes_conhecidas), text);
+  }
   const uuid = closingUuidOf(content);
   if (uuid !== null) estado.uuids_conhecidos = withLast(textList(estado.uuids_conhecidos), uuid);
 }
@@ -76,15 +89,42 @@ function rememberVersion(content, alone) {
 function rememberTakenRow(row) {
   const content = rowContent(row);
   if (content) rememberVersion(content, true);
-  else estado.versoes_conhecidas = [];
+  else {
+    estado.versao_confirmada = null;
+    estado.versoes_conhecidas = [];
+  }
 }
 
 /* forgetVersions(): the draft is no longer the closing it was: it knows
 ** no version of any closing on the server. */
 function forgetVersions() {
+  delete estado.versao_confirmada;
   delete estado.versoes_conhecidas;
   delete estado.impressao_anterior;
   delete estado.uuids_conhecidos;
+}
+
+/* restoreKnownVersions(stored, restored): what a stored draft knew of the
+** hosted row, into the draft being restored. This version writes
+** versao_confirmada (null for none) beside every list of tries. A draft
+** kept by the version before has the one list, the confirmed version first
+** until eight tries pushed it out: its first member stays known as the
+** confirmed one (at worst it is a try, which this till sent all the same).
+** A draft kept by the version before that has only the mark of what it
+** last sent. */
+function restoreKnownVersions(stored, restored) {
+  const s = objectOf(stored);
+  let tries = Array.isArray(s.versoes_conhecidas) ? textList(s.versoes_conhecidas) : null;
+  if ('versao_confirmada' in s) {
+    restored.versao_confirmada = typeof s.versao_confirmada === 'string' ? s.versao_confirmada : null;
+  } else if (tries !== null && tries.length > 0) {
+    restored.versao_confirmada = tries[0];
+    tries = tries.slice(1);
+  }
+  if (tries !== null) restored.versoes_conhecidas = tries.slice(-KNOWN_VERSIONS_KEPT);
+  if (Array.isArray(s.uuids_conhecidos)) restored.uuids_conhecidos = textList(s.uuids_conhecidos).slice(-KNOWN_VERSIONS_KEPT);
+  if (typeof s.impressao_anterior === 'string') restored.impressao_anterior = s.impressao_anterior;
+  else if (tries === null && typeof s.ultimo_envio === 'string') restored.impressao_anterior = s.ultimo_envio;
 }
 
 /* knowsServerVersion(row): whether the hosted row holds a version of the
@@ -142,15 +182,22 @@ function localMinute(text) {
     two(t.getHours()) + ':' + two(t.getMinutes());
 }
 
+/* correctedByLine(row): who corrected a hosted row and when, in local
+** time, for a row a correction wrote (edited_by and a readable
+** edited_at); else null. */
+function correctedByLine(row) {
+  const r = objectOf(row);
+  const when = localMinute(r.edited_at);
+  return asText(r.edited_by) !== '' && when !== null ? 'Corrigido por ' + asText(r.edited_by) + ' em ' + when + '.' : null;
+}
+
 /* serverChangeLines(row): what the send's question adds about a hosted
 ** row that holds the form's closing as changed elsewhere since: that it
 ** changed and, for a row a correction wrote, who corrected it and when
-** (local time); empty for any other row. */
+** (correctedByLine); empty for any other row. */
 function serverChangeLines(row) {
   if (!isFormClosingChanged(row)) return [];
-  const lines = ['Este fechamento foi alterado no servidor depois do último envio deste caixa.'];
-  const r = objectOf(row);
-  const when = localMinute(r.edited_at);
-  if (asText(r.edited_by) !== '' && when !== null) lines.push('Corrigido por ' + asText(r.edited_by) + ' em ' + when + '.');
-  return lines;
+  const corrected = correctedByLine(row);
+  return ['Este fechamento foi alterado no servidor depois do último envio deste caixa.']
+    .concat(corrected === null ? [] : [corrected]);
 }

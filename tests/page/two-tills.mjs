@@ -1,0 +1,105 @@
+// Two tills on one hosted database, for the tests of what one party does to
+// another's work: each the program's own window on a data folder of its own
+// (the second also stands for the administrator's machine where a test needs
+// one), against the peer on a real PostgreSQL. One suite per test file: the
+// helpers below act on its peer and its two windows.
+import { before, after, beforeEach } from 'node:test';
+import assert from 'node:assert/strict';
+import * as harness from '../window/harness.mjs';
+import { makeTempDir, removeDir, waitFor } from './page-app.mjs';
+import { HostedApp, startPeer } from './send-peer.mjs';
+import { Peer } from './history-peer.mjs';
+import { SUCCESS, freshForm, journeyOf } from './journey.mjs';
+
+// The suite's peer (peerInfo: its process and controls, peer: REST calls)
+// and its tills A and B ({ name, app, j }: the window and its helpers).
+export const suite = { peerInfo: null, peer: null, tills: {} };
+
+/* twoTillsSuite(prefix): the peer and the two windows for one test file,
+** started before its tests and stopped after them. Each test starts with
+** an empty peer and, in each window, no dialog, an empty form and the
+** administrator password set. */
+export function twoTillsSuite(prefix) {
+  let driverB;
+  const dirs = [];
+  before(async () => {
+    suite.peerInfo = await startPeer();
+    suite.peer = new Peer(suite.peerInfo);
+    for (const name of ['A', 'B']) {
+      const dir = makeTempDir(`${prefix}${name.toLowerCase()}-`);
+      dirs.push(dir);
+      // Each window needs a driver of its own: A the run's, B one started
+      // here on the same display.
+      if (name === 'B') driverB = await harness.startDriver({ display: process.env.DISPLAY });
+      const app = await new HostedApp(dir, suite.peerInfo.installation, {}, driverB?.url).start();
+      suite.tills[name] = { name, app, j: journeyOf(app) };
+    }
+  });
+  after(async () => {
+    for (const t of Object.values(suite.tills)) await t.app.stop();
+    await driverB?.stop();
+    dirs.forEach(removeDir);
+    await suite.peerInfo?.stop();
+  });
+  beforeEach(async () => {
+    await suite.peer.reset();
+    for (const t of Object.values(suite.tills)) await freshForm(t.app, t.j);
+  });
+}
+
+/* hostedRow(operador): the one hosted row of that operator's closing. */
+export async function hostedRow(operador) {
+  const rows = (await suite.peerInfo.rows('fechamentos_web')).filter(r => r.operador === operador);
+  assert.equal(rows.length, 1, 'one hosted row of ' + operador);
+  return rows[0];
+}
+
+/* hostedRequests(method): how many requests of that method the peer has
+** had on fechamentos_web. */
+export async function hostedRequests(method) {
+  return (await suite.peerInfo.requests())
+    .filter(r => r.method === method && r.url.startsWith('/rest/v1/fechamentos_web')).length;
+}
+
+/* typed(t, operador, data, credito): the till types that operator's
+** morning closing. */
+export async function typed(t, operador, data, credito) {
+  await t.j.pick('f-data', data);
+  await t.j.typeClosing({ operador, turno: 'manhã', credito: String(credito) });
+}
+
+/* credit(t, credito): the till types another credit over the first slip
+** and the autosave keeps it. */
+export async function credit(t, credito) {
+  await t.j.replaceTyped(t.j.creditCell(), String(credito));
+  await waitFor(async () => (await t.j.storedDraft())?.cartoes.credito[0]?.valor === credito, 'the autosave');
+}
+
+/* sentUnasked(t): the till sends; it must go without a question. */
+export async function sentUnasked(t) {
+  const said = await t.j.confirmSend();
+  assert.ok(said.startsWith(SUCCESS), `${t.name}: ${said}`);
+}
+
+/* asked(t): the till sends and the page asks; -> the question's text. */
+export async function asked(t) {
+  assert.equal(await t.j.confirmSend(), 'asked', `${t.name} is asked`);
+  return t.app.exec(`return document.getElementById('server-replace-modal').textContent;`);
+}
+
+/* answer(t, which): "Cancelar" or "Substituir" on the send's open
+** question; -> the message the send then shows. */
+export async function answer(t, which) {
+  const said = await t.j.nextMessage(() => t.app.click(which === 'Cancelar' ? '#server-replace-cancel'
+    : '#server-replace-confirm'));
+  if (which === 'Substituir') assert.ok(said.startsWith(SUCCESS), said);
+  else assert.ok(said.startsWith('⚠️ Fechamento não enviado.'), said);
+  return said;
+}
+
+/* localMinuteOf(instant): a stored time as the questions show it here. */
+export function localMinuteOf(text) {
+  const d = new Date(text);
+  const two = n => String(n).padStart(2, '0');
+  return `${two(d.getDate())}/${two(d.getMonth() + 1)}/${d.getFullYear()} ${two(d.getHours())}:${two(d.getMinutes())}`;
+}
