@@ -110,3 +110,42 @@ describe('correction record', () => {
     assert.equal(typeof corrected.dados, 'object');
   });
 });
+
+describe('what the save counts as the row its editor opened', () => {
+  const DADOS = { uuid: 'u-local-1', saldo_troco: 1.5, cartoes: { credito: [60], debito: [] }, observacoes: 'ção' };
+  const OPENED = { id: 41, uuid: 'u-hosted', id_fechamento: 'lumeira_2026-06-11_op_2', saldo_troco: 1.5,
+    criado_em: '2026-06-11T20:00:00.1+00:00', atualizado_em: '2026-06-11T20:00:00.1+00:00', dados: DADOS };
+  const BARE = (({ dados, ...rest }) => rest)(OPENED);
+  const later = { atualizado_em: '2026-06-11T21:30:00.9+00:00', criado_em: '2026-06-11T21:30:00.9+00:00' };
+  const held = rec => page.run('return heldContentText(arguments[0]);', rec);
+  // [what, the row opened, the row now; -> whether it still holds what was opened]
+  const CASES = [
+    ['written again with the same dados', OPENED, { ...OPENED, ...later }, true],
+    ['dados in the storage\'s key order, sent back as JSON text with 1.50',
+      OPENED, { ...OPENED, dados: '{"uuid":"u-local-1","cartoes":{"debito":[],"credito":[60]},"observacoes":"ção","saldo_troco":1.50}' }, true],
+    ['the same dados in a row with another id and uuid', OPENED, { ...OPENED, id: 42, uuid: 'u-other' }, true],
+    ['dados a cent more', OPENED, { ...OPENED, dados: { ...DADOS, saldo_troco: 1.51 } }, false],
+    ['dados with another credit', OPENED, { ...OPENED, dados: { ...DADOS, cartoes: { credito: [90], debito: [] } } }, false],
+    ['dados gone', OPENED, BARE, false],
+    ['dados come', BARE, OPENED, false],
+    ['neither has dados, only the time stamps moved', BARE, { ...BARE, ...later }, true],
+    ['neither has dados, unreadable alike', { ...BARE, dados: '{no' }, { ...BARE, dados: '{no', ...later }, true],
+    ['neither has dados, an amount changed', BARE, { ...BARE, saldo_troco: 9 }, false],
+    ['neither has dados, signed by a correction', BARE, { ...BARE, edited_by: 'Helena' }, false],
+  ];
+  for (const [what, opened, now, same] of CASES) {
+    test(`${what}: ${same ? 'the same' : 'changed'}`, () => {
+      assert.equal(held(opened) === held(now), same);
+    });
+  }
+
+  test('no row holds nothing; a correction tried is known by the dados it writes', () => {
+    assert.deepEqual([held(null), held([OPENED])], [null, null]);
+    page.setFields(FIELDS);
+    const u = build();
+    const tried = page.run('return correctionContentText(arguments[0]);', u.dados);
+    const stored = JSON.parse(JSON.stringify(u.dados));
+    assert.equal(held({ ...RECORD, dados: JSON.stringify(Object.fromEntries(Object.entries(stored).reverse())) }), tried);
+    assert.notEqual(held({ ...RECORD, dados: { ...stored, saldo_troco: 101 } }), tried);
+  });
+});

@@ -391,7 +391,7 @@ describe('a button held during a native call keeps the focus', () => {
   test('a failed correction save leaves the focus on "💾 Salvar Alterações": Enter tries again', async () => {
     await openEditorFromReport();
     const before = app.messageBoxes().length;
-    await peer.next({ status: 503, body: 'fora do ar', content_type: 'text/plain' });
+    await peer.next({ method: 'PATCH', status: 503, body: 'fora do ar', content_type: 'text/plain' });
     await enterOn('#edit-save-btn');
     assert.equal((await app.messagesUntil(before + 1))[before], 'Erro ao salvar: API error: HTTP 503: fora do ar');
     await waitFor(() => app.exec(`return !document.getElementById('edit-save-btn').disabled;`), 'the save to end');

@@ -118,7 +118,7 @@ describe('past-closing editor', () => {
     assert.equal(local.id_fechamento, 'lumeira_2026-06-13_Op 2', 'built from the fields as they stand');
 
     const before = app.messageBoxes().length;
-    await peer.next({ status: 500, body: '{"message":"falhou"}', content_type: 'application/json' });
+    await peer.next({ method: 'PATCH', status: 500, body: '{"message":"falhou"}', content_type: 'application/json' });
     await app.click('#edit-save-btn');
     let boxes = await app.messagesUntil(before + 1);
     assert.match(boxes[before], /^Erro ao salvar: API error: HTTP 500: /);
@@ -169,8 +169,10 @@ describe('past-closing editor', () => {
   });
 
   test('a correction from the report leaves a main form that holds another closing', async () => {
-    await app.exec(`estado.id = -1; estado.uuid = newUuid(); setVal('f-saldo-esperado', '1,00');`);
-    await app.exec(`openEditModal(arguments[0]);`, { ...record, saldo_esperado: 7 });
+    await app.exec(`estado.id = -1; estado.uuid = newUuid(); forgetVersions(); setVal('f-saldo-esperado', '1,00');`);
+    // The row as the server holds it now, with another figure shown.
+    const now = await app.invoke('sb_buscar_por_id_fechamento', { idFechamento: record.id_fechamento });
+    await app.exec(`openEditModal(arguments[0]);`, { ...now.value, saldo_esperado: 7 });
     await waitFor(() => app.exists('#modal-edit'), 'the editor');
     const before = app.messageBoxes().length;
     await app.click('#edit-save-btn');

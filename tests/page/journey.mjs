@@ -37,7 +37,8 @@ export function journeySuite(prefix, started) {
 export async function freshForm(app, j) {
   await app.exec(`localStorage.clear(); cancelPendingSave(); closeConfirmModal(); closeEditModal();
     closeRelatorioModal(); closeConsultaModal();
-    for (const id of ['pw-modal', 'replace-modal', 'server-replace-modal', 'print-preview-overlay'])
+    for (const id of ['pw-modal', 'replace-modal', 'server-replace-modal', 'correction-replace-modal',
+      'print-preview-overlay'])
       document.getElementById(id)?.remove();
     for (const id of ['f-operador', 'f-turno', 'sys-troco', 'f-saldo-esperado', 'f-obs', 'f-vendas', 'f-clientes',
       'f-frango']) setVal(id, '');

@@ -9,7 +9,8 @@ import { fileURLToPath } from 'node:url';
 import * as harness from '../window/harness.mjs';
 
 // WebDriver's codes of the keys the tests press.
-export const KEY = { ENTER: '\uE007', TAB: '\uE004', BACKSPACE: '\uE003', END: '\uE010', SHIFT: '\uE008' };
+export const KEY = { ENTER: '\uE007', TAB: '\uE004', BACKSPACE: '\uE003', END: '\uE010', SHIFT: '\uE008',
+  ESCAPE: '\uE00C' };
 
 /* pressKeys(session, strokes): real key presses in the window through
 ** WebDriver's actions (a harness session): each stroke is one key (a

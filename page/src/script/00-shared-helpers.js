@@ -81,9 +81,10 @@ function button(text, cls, onClick) {
 /* askInOverlay(ids, title, message, confirmText): the page's own question
 ** above every dialog: a title, a message (texts and nodes), "Cancelar" and
 ** a red confirm button; ids names the overlay and its two buttons
-** ({overlay, cancel, confirm}). Settles to true on the confirm button,
-** false on "Cancelar" (each answers once); a click beside the box does
-** nothing. While it is open the page beneath takes no keys. */
+** ({overlay, cancel, confirm}; escapeCancels: Escape means "Cancelar").
+** Settles to true on the confirm button, false on "Cancelar" (each answers
+** once); a click beside the box does nothing. While it is open the page
+** beneath takes no keys. */
 function askInOverlay(ids, title, message, confirmText) {
   return new Promise(resolve => {
     const buttonCss = 'flex:1;padding:9px;border:none;border-radius:6px;color:#fff;font-weight:600;cursor:pointer;';
@@ -102,6 +103,15 @@ function askInOverlay(ids, title, message, confirmText) {
     const answer = yes => dialogAction(overlay, () => { overlay.remove(); resolve(yes); });
     cancel.addEventListener('click', answer(false));
     confirmBtn.addEventListener('click', answer(true));
+    // The focus is always inside the open question: its keys reach it.
+    if (ids.escapeCancels) {
+      const cancelled = answer(false);
+      overlay.addEventListener('keydown', ev => {
+        if (ev.key !== 'Escape') return;
+        ev.preventDefault();
+        cancelled();
+      });
+    }
     openDialog(overlay);
   });
 }

@@ -22,6 +22,10 @@ const EDIT_SAVE_TEXT = '💾 Salvar Alterações';
 
 // The hosted record open in the editor, for its save.
 let _editingRecord = null;
+// What the hosted row may hold without the save asking, as heldContentText
+// gives it: what it held when the editor opened, and each correction this
+// editor tried to write.
+let _editingKnown = [];
 
 /* recordDados(rec): the record's dados as an object (JSON text decoded);
 ** an empty object when it has none or it is unreadable. */
@@ -206,6 +210,7 @@ function openEditModal(rec) {
   const old = document.getElementById('modal-edit');
   if (old) old.remove();
   _editingRecord = rec;
+  _editingKnown = [heldContentText(rec)];
   const r = objectOf(rec);
   const dados = recordDados(r);
 
@@ -332,4 +337,5 @@ function closeEditModal() {
   const overlay = document.getElementById('modal-edit');
   if (overlay) overlay.remove();
   _editingRecord = null;
+  _editingKnown = [];
 }

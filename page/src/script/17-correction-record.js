@@ -98,31 +98,101 @@ function buildClosingUpdates(rec, tables, nowIso) {
   };
 }
 
-/* salvarEdicaoModal(): "💾 Salvar Alterações": send the correction of the
-** edited record; on success close the editor (and the report), on failure
-** keep it open with its contents. */
-async function salvarEdicaoModal() {
-  const rec = _editingRecord;
-  const updates = buildClosingUpdates(rec, readEditTables(), new Date().toISOString());
-  if (!window.nativeBridge) { alert(NO_BRIDGE_TEXT); return; }
-  const key = correctionKey(rec);
-  if (!key) { alert('id_fechamento não encontrado.'); return; }
-  console.log('sb_atualizar_fechamento:', key, JSON.stringify(updates));
-  const btn = document.getElementById('edit-save-btn') || document.createElement('button');
+// The hosted row's own time stamps, which its every write moves: they tell
+// when the row was written, not what it holds.
+const ROW_TIME_STAMPS = ['criado_em', 'atualizado_em'];
+const CORRECTION_NOT_SAVED = '⚠️ Correção não salva.';
+
+/* heldContentText(row): what a hosted row holds, as the correction's save
+** compares it: its dados by content (contentText, as the send compares
+** it), never its id, uuid or time stamps; for a row without readable
+** dados, its columns but the time stamps. null for no row. */
+function heldContentText(row) {
+  if (!row || typeof row !== 'object' || Array.isArray(row)) return null;
+  const content = rowContent(row);
+  if (content) return correctionContentText(content);
+  const columns = Object.assign({}, row);
+  for (const key of ROW_TIME_STAMPS) delete columns[key];
+  return 'row ' + contentText(columns);
+}
+
+/* correctionContentText(dados): a row's dados (an object) as
+** heldContentText gives it, so that what a correction writes compares with
+** what a row holds. */
+function correctionContentText(dados) {
+  return 'dados ' + contentText(dados);
+}
+
+/* askCorrectionReplace(row): ask, over the editor, before the correction
+** replaces what the hosted row holds now, changed since the editor
+** opened; settles to true to replace it. Escape means "Cancelar". */
+function askCorrectionReplace(row) {
+  const corrected = correctedByLine(row);
+  return askInOverlay({ overlay: 'correction-replace-modal', cancel: 'correction-replace-cancel',
+    confirm: 'correction-replace-confirm', escapeCancels: true },
+  '⚠️ Fechamento alterado no servidor',
+  ['O fechamento de ', el('b', { text: hostedClosingName(row) }),
+    ' foi alterado no servidor depois que este editor foi aberto.', el('br'),
+    ...(corrected === null ? [] : [corrected, el('br')]),
+    'Salvar irá substituir o que o servidor tem agora.'], 'Substituir');
+}
+
+/* whileSaving(btn, call): run the native call (a function answering its
+** promise) with the save button held ("⏳ Salvando...", disabled) from a
+** painted frame before it until it settles; answers what the call does. */
+async function whileSaving(btn, call) {
   btn.disabled = true;
   btn.textContent = '⏳ Salvando...';
   try {
     await nextPaint();
-    const answer = await window.nativeBridge.invoke('sb_atualizar_fechamento', { id_fechamento: key, updates });
+    return await call();
+  } finally {
+    btn.disabled = false;
+    btn.textContent = EDIT_SAVE_TEXT;
+    regainFocus(btn);
+  }
+}
+
+/* salvarEdicaoModal(): "💾 Salvar Alterações": send the correction of the
+** edited record; on success close the editor (and the report), on failure
+** keep it open with its contents. It first reads the row under the key:
+** one that holds neither what the editor opened nor a correction this
+** editor tried is replaced only when the administrator agrees. */
+async function salvarEdicaoModal() {
+  const rec = _editingRecord;
+  const known = _editingKnown;
+  const updates = buildClosingUpdates(rec, readEditTables(), new Date().toISOString());
+  if (!window.nativeBridge) { alert(NO_BRIDGE_TEXT); return; }
+  const key = correctionKey(rec);
+  if (!key) { alert('id_fechamento não encontrado.'); return; }
+  const btn = document.getElementById('edit-save-btn') || document.createElement('button');
+  let now;
+  try {
+    now = await whileSaving(btn, () => window.nativeBridge.invoke('sb_buscar_por_id_fechamento', { idFechamento: key }));
+  } catch (e) {
+    console.error('Erro ao salvar:', e);
+    alert('Erro ao salvar: ' + errorMessage(e));
+    return;
+  }
+  // No row: the write below finds none and says so.
+  const held = heldContentText(now);
+  if (held !== null && !known.includes(held) && !(await askCorrectionReplace(now))) {
+    alert(CORRECTION_NOT_SAVED);
+    return;
+  }
+  // Once sent, the correction may be on the server though its answer is
+  // lost: this editor's next save then finds its own try there.
+  const tried = correctionContentText(updates.dados);
+  if (!known.includes(tried)) known.push(tried);
+  console.log('sb_atualizar_fechamento:', key, JSON.stringify(updates));
+  try {
+    const answer = await whileSaving(btn, () =>
+      window.nativeBridge.invoke('sb_atualizar_fechamento', { id_fechamento: key, updates }));
     console.log('sb_atualizar_fechamento answer:', JSON.stringify(answer));
   } catch (e) {
     console.error('Erro ao salvar:', e);
     alert('Erro ao salvar: ' + errorMessage(e));
     return;
-  } finally {
-    btn.disabled = false;
-    btn.textContent = EDIT_SAVE_TEXT;
-    regainFocus(btn);
   }
   closeEditModal();
   if (document.getElementById('modal-relatorio')) closeRelatorioModal();
