@@ -6,6 +6,9 @@
 // on purpose beforehand.
 import { describe, test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import path from 'node:path';
+import * as harness from '../window/harness.mjs';
 import { makeTempDir, removeDir, waitFor } from './page-app.mjs';
 import { HostedApp, fillForm, startPeer } from './send-peer.mjs';
 import { findWindow, screenPixels } from './x11.mjs';
@@ -29,12 +32,20 @@ const nextFrames = () => app.execAsync(`const done = arguments[arguments.length 
 // machine; the bound is generous.
 async function paintedOver(rect, from) {
   let last = null;
-  return waitFor(() => {
-    const now = screenPixels(window, rect);
-    const done = differing(now, from) > 20 && last && differing(now, last) === 0;
-    last = now;
-    return done ? now : null;
-  }, 'the window to show the new state', 30000);
+  let seen = 'nothing captured';
+  try {
+    return await waitFor(() => {
+      const now = screenPixels(window, rect);
+      seen = `${differing(now, from)} pixels off the state before, ${last ? differing(now, last) : 'no'} off the capture before`;
+      const done = differing(now, from) > 20 && last && differing(now, last) === 0;
+      last = now;
+      return done ? now : null;
+    }, 'the window to show the new state', 30000);
+  } catch (e) {
+    // The whole screen as it stood, for whoever reads the failure.
+    execFileSync('import', ['-window', 'root', path.join(harness.outputDir(), 'busy-paint-not-painted.png')]);
+    throw new Error(`${e.message}: last, ${seen}`);
+  }
 }
 
 // The rectangle as the screen shows it once two captures running agree.
@@ -48,11 +59,14 @@ async function stillShown(rect) {
   }, 'the screen to hold still', 10000);
 }
 
-// The element's rectangle on the screen, brought into view first.
-const rectOf = id => app.exec(`const e = document.getElementById(arguments[0]);
-  e.scrollIntoView({ block: 'center' });
-  const r = e.getBoundingClientRect();
-  return { x: Math.ceil(r.left), y: Math.ceil(r.top), width: Math.floor(r.width) - 1, height: Math.floor(r.height) - 1 };`, id);
+// The element's rectangle on the screen, brought into view first and once
+// the view stands still there.
+const rectOf = async id => {
+  await app.reveal('#' + id);
+  return app.exec(`const r = document.getElementById(arguments[0]).getBoundingClientRect();
+    return { x: Math.ceil(r.left), y: Math.ceil(r.top), width: Math.floor(r.width) - 1, height: Math.floor(r.height) - 1 };`,
+  id);
+};
 
 // How many pixels of two captures of one rectangle differ clearly (text
 // rendering may differ by a shade between two paints of one state).
@@ -75,7 +89,12 @@ const CASES = [
   ['the history fetch', 'btn-anterior', '⏳ Buscando...', async () => {}, ``,
     `document.getElementById('btn-anterior').click();`],
   ['the correction save', 'edit-save-btn', '⏳ Salvando...',
-    () => app.exec(`openEditModal(arguments[0]);`, RECORD), ``, `document.getElementById('edit-save-btn').click();`],
+    async () => {
+      await app.exec(`openEditModal(arguments[0]);`, RECORD);
+      // It recalculates 50 ms after it shows.
+      await waitFor(async () => (await app.exec(`return document.getElementById('edit-diferenca-box').style.background;`))
+        !== '', 'the editor\'s recalculation');
+    }, ``, `document.getElementById('edit-save-btn').click();`],
 ];
 
 describe('the busy state is painted before the window is held', () => {
