@@ -350,15 +350,19 @@ export const ELEMENT_KEY = 'element-6066-11e4-a52e-4f735466cecf';
 
 // On a loaded machine WebKitWebDriver now and then answers a command with an
 // "unknown error" that carries no message at all, before the command reached
-// the page. A command that only looks (finds, reads, scrolls) is safe to send
-// again: retrying(fn) runs fn, at most three times in all for that answer.
+// the page, or, for a script, "Could not parse script result" (seen once in a
+// full parallel run, not again in runs of that file alone or under load). A
+// command that only looks (finds, reads, scrolls) is safe to send again:
+// retrying(fn) runs fn, at most three times in all for those answers. A page
+// that went away fails its next try all the same.
+const GLITCHES = ['', 'Could not parse script result'];
 export async function retrying(fn) {
   for (let attempt = 1; ; attempt++) {
     try {
       return await fn();
     } catch (e) {
       const v = e.webdriver || {};
-      if (attempt >= 3 || v.error !== 'unknown error' || v.message) throw e;
+      if (attempt >= 3 || v.error !== 'unknown error' || !GLITCHES.includes(v.message || '')) throw e;
       await new Promise((r) => setTimeout(r, 200 * attempt));
     }
   }
