@@ -43,8 +43,8 @@ after(async () => { await app?.stop(); await peerInfo?.stop(); });
 beforeEach(async () => {
   await app.exec(`clearTimeout(_saveTimer); _saveTimer = null; localStorage.clear();
     closeConfirmModal(); closeConfig(); closeEditModal(); closeRelatorioModal(); closeConsultaModal();
-    for (const id of ['pw-modal', 'clear-modal', 'replace-modal', 'server-replace-modal', 'print-preview-overlay'])
-      document.getElementById(id)?.remove();
+    for (const id of ['pw-modal', 'clear-modal', 'replace-modal', 'server-replace-modal', 'correction-replace-modal',
+      'print-preview-overlay']) document.getElementById(id)?.remove();
     estado = freshEstado(); init(); document.activeElement.blur();`);
   await peer.forgetRequests();
 });
@@ -62,9 +62,10 @@ async function enterOn(css) {
   await app.exec(`document.querySelector(arguments[0]).focus();`, css);
   await press(ENTER);
 }
-// The closing writes that reached the hosted database since the last reset.
-const hostedWrites = async () =>
-  (await peer.requests()).filter(r => r.method === 'POST' && r.url.startsWith('/rest/v1/fechamentos_web')).length;
+// The closing writes (sends, or corrections with PATCH) that reached the
+// hosted database since the last reset.
+const hostedWrites = async (method = 'POST') =>
+  (await peer.requests()).filter(r => r.method === method && r.url.startsWith('/rest/v1/fechamentos_web')).length;
 
 // The Tab stops in an overlay: the controls that Tab reaches (a date field
 // has three: day, month and year) and its frames.
@@ -130,6 +131,16 @@ async function openEditorFromReport() {
   await waitFor(() => isOpen('modal-edit'), 'the editor', 20000);
 }
 
+// Another party's write of the row the open editor corrects, each time with
+// content of its own: the editor's save then asks first.
+let otherWrites = 0;
+async function changedOnServer() {
+  const key = await app.exec('return correctionKey(_editingRecord);');
+  await peer.call('PATCH', '/rest/v1/fechamentos_web?id_fechamento=eq.' + encodeURIComponent(key),
+    { dados: { escrito_por: 'outro caixa', vez: ++otherWrites } });
+  await peer.forgetRequests();
+}
+
 describe('each dialog keeps the keyboard', () => {
   // [dialog, overlay, how it opens, where the focus goes (its box, where
   // Enter and Space do nothing; a preview's box is its frame), where one Tab
@@ -185,6 +196,16 @@ describe('each dialog keeps the keyboard', () => {
       // The alert is recorded as it is shown; the send gives the button back after it.
       await waitFor(() => app.exec(`return !document.getElementById('btn-enviar').disabled;`), 'the send button back');
     }, { dialog: null, el: 'btn-enviar' }],
+    ['correction-replace question above the editor', 'correction-replace-modal', async () => {
+      await openEditorFromReport();
+      await changedOnServer();
+      await enterOn('#edit-save-btn');
+    }, 'box', 'correction-replace-cancel', async () => {
+      // "Cancelar": the save ends with its alert.
+      const before = app.messageBoxes().length;
+      await press(ENTER);
+      await waitFor(() => app.messageBoxes().length > before, 'the alert that nothing was saved');
+    }, { dialog: 'modal-edit', el: 'edit-save-btn' }],
   ];
   for (const [what, id, open, lands, first, close, back] of DIALOGS) {
     test(`${what}: the focus goes in, Tab and Shift+Tab go round it, and it comes back`, async () => {
@@ -225,12 +246,12 @@ test('a dialog that opens beneath an open question waits until the question clos
 
 describe('a double press on a button that opens a dialog leaves that dialog open', () => {
   const DIALOG_IDS = ['modal-config', 'modal-confirm', 'modal-consulta', 'modal-relatorio', 'modal-edit', 'pw-modal',
-    'clear-modal', 'replace-modal', 'server-replace-modal', 'print-preview-overlay'];
+    'clear-modal', 'replace-modal', 'server-replace-modal', 'correction-replace-modal', 'print-preview-overlay'];
   // Page code: the dialogs open now, and a watch from now on of the presses
   // that reach the page (the mouse button or Enter coming up; in a frame
   // once __watchFrames has looked there), of what they acted on inside a
-  // dialog (a click, or Enter, on one of its controls) and of each dialog
-  // that opens or closes.
+  // dialog (a click, or Enter, on one of its controls not disabled) and of
+  // each dialog that opens or closes.
   const WATCH = `const ids = arguments[0];
     window.__openDialogs = () => ids.filter(id => {
       const o = document.getElementById(id);
@@ -240,8 +261,13 @@ describe('a double press on a button that opens a dialog leaves that dialog open
     if (!window.__watching) {
       window.__watching = true;
       const onControl = ev => {
+        // Enter is noted as it goes down; the click it makes (detail 0) is
+        // the same press.
+        if (ev.type === 'click' && ev.detail === 0) return;
         const w = __where(ev.target);
-        if (ids.includes(w.dialog) && ev.target.matches('button, input, select, textarea, a[href]')) __acted.push(w);
+        if (ids.includes(w.dialog) && ev.target.matches('button, input, select, textarea, a[href]') && !ev.target.disabled) {
+          __acted.push(w);
+        }
       };
       const onKeyUp = ev => { if (ev.key === 'Enter') __presses++; };
       window.addEventListener('pointerup', () => { __presses++; }, true);
@@ -275,6 +301,7 @@ describe('a double press on a button that opens a dialog leaves that dialog open
     page: await app.exec(`return { config: JSON.stringify(config), stored: localStorage.getItem(CFG_KEY),
       operador: estado.operador, draft: localStorage.getItem(LS_KEY) !== null };`),
     sent: await hostedWrites(),
+    corrected: await hostedWrites('PATCH'),
     boxes: app.messageBoxes().length,
   });
   // Waits until the page has seen count presses and dialog id shown during
@@ -309,26 +336,34 @@ describe('a double press on a button that opens a dialog leaves that dialog open
     },
   };
   // [button, its dialog, the dialog's first control, whether the dialog
-  // comes once a native call has answered]
+  // comes once a native call has answered, the dialog it opens above and how
+  // that opens]
   const BUTTONS = [
     ['#btn-enviar', 'modal-confirm', 'confirm-close', false],
     ['#btn-config', 'modal-config', 'modal-close', false],
     ['#btn-anterior', 'modal-consulta', 'consulta-busca-de', true],
     ['#btn-recibo', 'print-preview-overlay', '🖨️ Imprimir', true],
     ['#btn-limpar', 'clear-modal', 'clear-cancel', false],
+    ['#edit-save-btn', 'correction-replace-modal', 'correction-replace-cancel', true, 'modal-edit', async () => {
+      await openEditorFromReport();
+      await changedOnServer();
+    }],
   ];
-  for (const [button, id, first, afterCall] of BUTTONS) {
+  for (const [button, id, first, afterCall, beneath, openBeneath] of BUTTONS) {
     for (const how of Object.keys(PRESSES)) {
       if (how.startsWith('Enter, and') && !afterCall) continue;
       test(`${how} on ${button.slice(1)}: ${id} alone is open, nothing acted, the page behind inert`, async () => {
         await fillForm(app);
         await app.exec('saveState();');
+        if (openBeneath) await openBeneath();
         await watch();
         const before = await acted();
         await PRESSES[how](button, id);
         await pressesDone(2, id);
         assert.deepEqual(await app.exec('return { open: __openDialogs(), closed: __closed, acted: __acted };'),
-          { open: [id], closed: [], acted: [] });
+          // A button in a dialog acted once: it opened this one.
+          { open: beneath ? [beneath, id] : [id], closed: [],
+            acted: beneath ? [{ dialog: beneath, el: button.slice(1), inert: false }] : [] });
         assert.deepEqual(await acted(), before, 'nothing sent, stored, cleared or told');
         assert.deepEqual(await app.exec(`const o = document.getElementById(arguments[0]);
           return Array.from(document.body.children).filter(c => c !== o && !c.inert).map(c => c.id || c.tagName);`, id),
@@ -384,6 +419,47 @@ describe('the confirm button acts once', () => {
     await press(BACK, ENTER);
     assert.equal((await app.messagesUntil(before + 2)).length, before + 2, 'one alert per send');
     assert.equal(await hostedWrites(), 2, 'one write per send');
+  });
+});
+
+describe('the correction-replace question answers once', () => {
+  // Opens the question on the editor's save, the row changed on the server.
+  async function asked() {
+    await openEditorFromReport();
+    await changedOnServer();
+    await enterOn('#edit-save-btn');
+    await waitFor(() => isOpen('correction-replace-modal'), 'the question', 20000);
+  }
+
+  test('Enter twice on "Substituir": one write, one alert', async () => {
+    await asked();
+    const before = app.messageBoxes().length;
+    await enterOn('#correction-replace-confirm');
+    await press(ENTER);
+    assert.equal((await app.messagesUntil(before + 1))[before], '✅ Atualizado com sucesso!');
+    assert.equal(await isOpen('modal-edit'), false);
+    // A second write of that correction would have come before the next
+    // save's: it writes once more, with one alert more.
+    await openEditorFromReport();
+    await enterOn('#edit-save-btn');
+    assert.equal((await app.messagesUntil(before + 2))[before + 1], '✅ Atualizado com sucesso!');
+    assert.deepEqual([app.messageBoxes().length, await hostedWrites('PATCH')], [before + 2, 2]);
+  });
+
+  test('Enter twice on "Cancelar": nothing written; the second press, on the save button, asks again', async () => {
+    await asked();
+    const before = app.messageBoxes().length;
+    await enterOn('#correction-replace-cancel');
+    await press(ENTER);
+    assert.equal((await app.messagesUntil(before + 1))[before], '⚠️ Correção não salva.');
+    // The focus came back to "💾 Salvar Alterações", which the second press
+    // pressed: the same question, on its box.
+    await waitFor(() => isOpen('correction-replace-modal'), 'the question again', 20000);
+    assert.deepEqual(await focusNow(), { dialog: 'correction-replace-modal', el: 'box' });
+    await press(KEY.ESCAPE);
+    assert.equal((await app.messagesUntil(before + 2))[before + 1], '⚠️ Correção não salva.');
+    assert.deepEqual(await focusNow(), { dialog: 'modal-edit', el: 'edit-save-btn' });
+    assert.equal(await hostedWrites('PATCH'), 0, 'nothing written');
   });
 });
 
