@@ -90,18 +90,20 @@ describe('a version known is told by its content', () => {
       estado = Object.assign(freshEstado(), r);
       return r;`, stored);
     const knowsTry = i => knows(row({ ...SENT, credito: 20 + i }));
-    // [what, the stored draft's members, after 8 more tries: [SENT known, try 0 known]]
+    // [what, the stored draft's members; -> [SENT known, try 0 known] at
+    // once, and after 8 more tries]
     const CASES = [
-      ['kept by this version', { versao_confirmada: C, versoes_conhecidas: [tryText(0)] }, [true, false]],
-      ['kept by this version, none confirmed', { versao_confirmada: null, versoes_conhecidas: [tryText(0)] }, [false, false]],
-      ['kept by the version before: its first is the confirmed one', { versoes_conhecidas: [C, tryText(0)] }, [true, false]],
-      ['kept by the version before, knowing none', { versoes_conhecidas: [] }, [false, false]],
+      ['kept by this version', { versao_confirmada: C, versoes_conhecidas: [tryText(0)] }, [true, true], [true, false]],
+      ['kept by this version, none confirmed', { versao_confirmada: null, versoes_conhecidas: [tryText(0)] },
+        [false, true], [false, false]],
+      ['kept by the version before: its first is the confirmed one', { versoes_conhecidas: [C, tryText(0)] },
+        [true, true], [true, false]],
+      ['kept by the version before, knowing none', { versoes_conhecidas: [] }, [false, false], [false, false]],
     ];
-    for (const [what, stored, after] of CASES) {
+    for (const [what, stored, atOnce, after] of CASES) {
       test(what, () => {
         restored(stored);
-        assert.equal(knows(row(SENT)), stored.versoes_conhecidas[0] === C || stored.versao_confirmada === C);
-        assert.equal(knowsTry(0), stored.versoes_conhecidas.includes(tryText(0)));
+        assert.deepEqual([knows(row(SENT)), knowsTry(0)], atOnce);
         for (let i = 1; i <= 8; i++) remember({ ...SENT, credito: 20 + i }, false);
         assert.deepEqual([knows(row(SENT)), knowsTry(0)], after);
         assert.equal(knowsTry(8), true);

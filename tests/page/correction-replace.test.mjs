@@ -16,7 +16,7 @@ const { tills } = suite;
 
 const SAVED = '✅ Atualizado com sucesso!';
 const NOT_SAVED = '⚠️ Correção não salva.';
-const opened = data => `O fechamento de Rita — ${data.split('-').reverse().join('/')} — Manhã foi alterado no servidor ` +
+const changedLine = data => `O fechamento de Rita — ${data.split('-').reverse().join('/')} — Manhã foi alterado no servidor ` +
   'depois que este editor foi aberto.';
 const REPLACES = 'Salvar irá substituir o que o servidor tem agora.';
 
@@ -79,7 +79,7 @@ describe('a correction over a closing that changed since its editor opened is as
       const patches = await hostedRequests('PATCH');
       assert.equal(await pressSave(A), 'asked');
       assert.deepEqual(await question(A), { title: '⚠️ Fechamento alterado no servidor',
-        lines: [opened(data), REPLACES], focusOnBox: true });
+        lines: [changedLine(data), REPLACES], focusOnBox: true });
       for (const how of ['Cancelar', 'Escape']) {
         if (how === 'Escape') assert.equal(await pressSave(A), 'asked', 'asked again');
         const said = await A.j.nextMessage(() => (how === 'Cancelar' ? A.app.click('#correction-replace-cancel')
@@ -118,7 +118,7 @@ describe('a correction over a closing that changed since its editor opened is as
 
       assert.equal(await pressSave(A), 'asked');
       assert.deepEqual((await question(A)).lines,
-        [opened(data), `Corrigido por Helena em ${localMinuteOf(corrected.edited_at)}.`, REPLACES]);
+        [changedLine(data), `Corrigido por Helena em ${localMinuteOf(corrected.edited_at)}.`, REPLACES]);
       assert.equal(await A.j.nextMessage(() => A.app.click('#correction-replace-cancel')), NOT_SAVED);
       assert.deepEqual(await held('Rita'), { credito: [60], troco: 8 }, 'Helena\'s correction stays');
       await editorKeeps(A, 'R$ 9,00');

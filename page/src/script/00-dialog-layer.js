@@ -128,6 +128,24 @@ function regainFocus(btn) {
   if ((!active || active === document.body) && _lastBlurred === btn && btn.isConnected) btn.focus();
 }
 
+/* whileHeld(btn, busyText, call): run a native call (a function answering
+** its promise) with btn held (disabled, showing busyText) from a painted
+** frame before the call until it settles; btn then shows its text again and
+** takes back the focus it lost (regainFocus). Answers what the call does. */
+async function whileHeld(btn, busyText, call) {
+  const idle = btn.textContent;
+  btn.disabled = true;
+  btn.textContent = busyText;
+  try {
+    await nextPaint();
+    return await call();
+  } finally {
+    btn.disabled = false;
+    btn.textContent = idle;
+    regainFocus(btn);
+  }
+}
+
 /* closeRemovedDialogs(): close the open dialogs whose overlay has left the
 ** document, lowest first (so that return elements pass upwards). */
 function closeRemovedDialogs() {

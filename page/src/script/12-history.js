@@ -80,22 +80,13 @@ function historyStatus(diff) {
 async function openHistorico() {
   let list = [];
   if (window.nativeBridge) {
-    const btn = document.getElementById('btn-anterior');
-    const idle = btn.textContent;
-    btn.disabled = true;
-    btn.textContent = '⏳ Buscando...';
     try {
-      await nextPaint();
-      list = await window.nativeBridge.invoke('sb_listar_recentes',
-        { loja: val('f-loja') || SHOPS_DEFAULT, limite: HISTORY_LIMIT });
+      list = await whileHeld(document.getElementById('btn-anterior'), '⏳ Buscando...', () =>
+        window.nativeBridge.invoke('sb_listar_recentes', { loja: val('f-loja') || SHOPS_DEFAULT, limite: HISTORY_LIMIT }));
     } catch (e) {
       console.error('sb_listar_recentes falhou:', e);
       alert(HISTORY_FAILED_TEXT + '\n\nErro: ' + errorMessage(e));
       return;
-    } finally {
-      btn.disabled = false;
-      btn.textContent = idle;
-      regainFocus(btn);
     }
   }
   if (list != null && !Array.isArray(list)) {

@@ -102,6 +102,7 @@ function buildClosingUpdates(rec, tables, nowIso) {
 // when the row was written, not what it holds.
 const ROW_TIME_STAMPS = ['criado_em', 'atualizado_em'];
 const CORRECTION_NOT_SAVED = '⚠️ Correção não salva.';
+const SAVING_TEXT = '⏳ Salvando...';
 
 /* heldContentText(row): what a hosted row holds, as the correction's save
 ** compares it: its dados by content (contentText, as the send compares
@@ -137,22 +138,6 @@ function askCorrectionReplace(row) {
     'Salvar irá substituir o que o servidor tem agora.'], 'Substituir');
 }
 
-/* whileSaving(btn, call): run the native call (a function answering its
-** promise) with the save button held ("⏳ Salvando...", disabled) from a
-** painted frame before it until it settles; answers what the call does. */
-async function whileSaving(btn, call) {
-  btn.disabled = true;
-  btn.textContent = '⏳ Salvando...';
-  try {
-    await nextPaint();
-    return await call();
-  } finally {
-    btn.disabled = false;
-    btn.textContent = EDIT_SAVE_TEXT;
-    regainFocus(btn);
-  }
-}
-
 /* salvarEdicaoModal(): "💾 Salvar Alterações": send the correction of the
 ** edited record; on success close the editor (and the report), on failure
 ** keep it open with its contents. It first reads the row under the key:
@@ -168,7 +153,8 @@ async function salvarEdicaoModal() {
   const btn = document.getElementById('edit-save-btn') || document.createElement('button');
   let now;
   try {
-    now = await whileSaving(btn, () => window.nativeBridge.invoke('sb_buscar_por_id_fechamento', { idFechamento: key }));
+    now = await whileHeld(btn, SAVING_TEXT, () =>
+      window.nativeBridge.invoke('sb_buscar_por_id_fechamento', { idFechamento: key }));
   } catch (e) {
     console.error('Erro ao salvar:', e);
     alert('Erro ao salvar: ' + errorMessage(e));
@@ -186,7 +172,7 @@ async function salvarEdicaoModal() {
   if (!known.includes(tried)) known.push(tried);
   console.log('sb_atualizar_fechamento:', key, JSON.stringify(updates));
   try {
-    const answer = await whileSaving(btn, () =>
+    const answer = await whileHeld(btn, SAVING_TEXT, () =>
       window.nativeBridge.invoke('sb_atualizar_fechamento', { id_fechamento: key, updates }));
     console.log('sb_atualizar_fechamento answer:', JSON.stringify(answer));
   } catch (e) {
