@@ -478,6 +478,86 @@ describe('a button held during a native call keeps the focus', () => {
   });
 });
 
+describe('a dialog that opens while its button is held gives the focus back, however the engine times its blur', () => {
+  // WebKit takes the focus from a disabled button at its next rendering: on
+  // a quiet machine before the call's answer opens the dialog, on a busy one
+  // after the dialog's box has taken it. Page code: the dialog's opening
+  // (the page function named) forced to come after that blur ("blurred") or
+  // before it ("still focused"), and a log of where the held button's focus
+  // went; then the real opening.
+  const FORCE = `const [name, css, order] = arguments;
+    window.__realOpen = window.__realOpen || {};
+    const real = window.__realOpen[name] = window.__realOpen[name] || window[name];
+    const btn = document.querySelector(css);
+    window.__heldFocus = [];
+    if (!btn.__logged) {
+      btn.__logged = true;
+      btn.addEventListener('focusout', ev => __heldFocus.push(__where(ev.relatedTarget)));
+    }
+    window[name] = function (...args) {
+      if (!btn.disabled) throw new Error(css + ' is not held as its dialog opens');
+      if (order === 'blurred' && document.activeElement === btn) btn.blur();
+      if (order === 'still focused' && document.activeElement !== btn) {
+        btn.disabled = false; btn.focus(); btn.disabled = true;
+      }
+      window[name] = real;
+      return real.apply(this, args);
+    };`;
+  const held = (css, dialog) => `${css.slice(1)} held as ${dialog} opened`;
+  // [what, held button, the page function that opens its dialog, the
+  // dialog, how the flow starts, how the dialog is answered (once open)]
+  const FLOWS = [
+    ['the send\'s question, answered "Cancelar"', '#btn-enviar', 'askServerReplace', 'server-replace-modal', async () => {
+      await fillForm(app, { ...SAMPLE, data: '2026-06-01', operador: 'Ivo' });
+      await enterOn('#btn-enviar');
+      await waitFor(() => isOpen('modal-confirm'), 'the confirmation');
+      await enterOn('#confirm-send');
+    }, async () => {
+      const before = app.messageBoxes().length;
+      await enterOn('#server-replace-cancel');
+      assert.match((await app.messagesUntil(before + 1))[before], /^⚠️ Fechamento não enviado\./);
+    }],
+    ['the send\'s question, answered "Substituir"', '#btn-enviar', 'askServerReplace', 'server-replace-modal', async () => {
+      await fillForm(app, { ...SAMPLE, data: '2026-06-01', operador: 'Ivo' });
+      await enterOn('#btn-enviar');
+      await waitFor(() => isOpen('modal-confirm'), 'the confirmation');
+      await enterOn('#confirm-send');
+    }, async () => {
+      const before = app.messageBoxes().length;
+      await enterOn('#server-replace-confirm');
+      assert.match((await app.messagesUntil(before + 1))[before], /^✅ Enviado com sucesso!/);
+    }],
+    ['the receipt preview, closed', '#btn-recibo', 'openPrintPreview', 'print-preview-overlay', async () => {
+      await fillForm(app);
+      await enterOn('#btn-recibo');
+    }, async () => {
+      await waitFor(() => app.exec(`return !document.getElementById('btn-recibo').disabled;`), 'the receipt button back');
+      await press(TAB, TAB, ENTER);  // from its box to "✕ Fechar"
+    }],
+  ];
+  for (const order of ['blurred', 'still focused']) {
+    for (const [what, css, opener, dialog, start, answer] of FLOWS) {
+      test(`${what}, the button ${order} as it opened: the focus is back on it once the hold ends`, async () => {
+        await app.exec(FORCE, opener, css, order);
+        await start();
+        await waitFor(() => isOpen(dialog), dialog, 20000);
+        // The order was as forced: the held button lost the focus to
+        // nothing before the dialog opened, or straight to the dialog's box.
+        const went = await app.exec('return __heldFocus;');
+        assert.deepEqual(went.at(-1), order === 'blurred' ? { dialog: null, el: 'body', inert: false }
+          : { dialog, el: 'box', inert: false }, held(css, dialog));
+        await answer();
+        await waitFor(async () => !(await isOpen(dialog)), dialog + ' to close');
+        await waitFor(() => app.exec(`return !document.querySelector(arguments[0]).disabled;`, css), 'the hold to end');
+        assert.deepEqual(await focusNow(), { dialog: null, el: css.slice(1) }, 'the focus came back');
+        // Enter there acts on the button again.
+        await press(ENTER);
+        await waitFor(async () => (await isOpen(css === '#btn-enviar' ? 'modal-confirm' : dialog)), 'the button to act');
+      });
+    }
+  }
+});
+
 describe('keys never reach the page behind a dialog', () => {
   // Page code: notes whether the send confirmation ever opened and whether
   // a send ever started (the send button shows "⏳ Enviando...").

@@ -24,6 +24,13 @@ let _pressRun = 0;
 // a native call runs loses it so, and a dialog that opens when the call
 // has answered returns there.
 let _lastBlurred = null;
+// The buttons held now (holdButton), each with whether the focus is owed
+// to it when its hold ends: it had the focus as the hold began, or a dialog
+// closed meanwhile that would have given it back. WebKit takes the focus
+// from a disabled button at its next rendering, which a busy machine may
+// put before or after a dialog that opens during the hold: what is owed
+// does not depend on which.
+const _held = new Map();
 
 /* stackingLevel(overlay): the overlay's z-index as a number (0 for auto). */
 function stackingLevel(overlay) {
@@ -111,6 +118,8 @@ function returnFocus(closed, overlay) {
   if (target && target.isConnected && (top === null || top.contains(target))) {
     target.focus();
     if (document.activeElement === target) return;
+    // A held button takes it when its hold ends (holdButton).
+    if (_held.has(target)) _held.get(target).owed = true;
   }
   const active = document.activeElement;
   if (active && overlay.contains(active)) active.blur();
@@ -120,29 +129,38 @@ function returnFocus(closed, overlay) {
   }
 }
 
-/* regainFocus(btn): a button enabled again after a native call takes back
-** the focus that it lost while disabled, unless another element took it
-** meanwhile. */
-function regainFocus(btn) {
-  const active = document.activeElement;
-  if ((!active || active === document.body) && _lastBlurred === btn && btn.isConnected) btn.focus();
+/* holdButton(btn, busyText): hold btn through a native call: disabled and
+** showing busyText (its own text when busyText is null). -> release(),
+** which gives it back (enabled, its own text) and, when the focus is owed
+** to it (_held) and no other element has taken the focus meanwhile, the
+** focus. Holding a button held already answers a release that does
+** nothing. */
+function holdButton(btn, busyText) {
+  if (_held.has(btn)) return () => {};
+  const idle = btn.textContent;
+  const hold = { owed: document.activeElement === btn };
+  _held.set(btn, hold);
+  btn.disabled = true;
+  if (busyText != null) btn.textContent = busyText;
+  return () => {
+    _held.delete(btn);
+    btn.disabled = false;
+    if (busyText != null) btn.textContent = idle;
+    const active = document.activeElement;
+    if ((!active || active === document.body) && hold.owed && btn.isConnected) btn.focus();
+  };
 }
 
 /* whileHeld(btn, busyText, call): run a native call (a function answering
-** its promise) with btn held (disabled, showing busyText) from a painted
-** frame before the call until it settles; btn then shows its text again and
-** takes back the focus it lost (regainFocus). Answers what the call does. */
+** its promise) with btn held (holdButton) from a painted frame before the
+** call until it settles. Answers what the call does. */
 async function whileHeld(btn, busyText, call) {
-  const idle = btn.textContent;
-  btn.disabled = true;
-  btn.textContent = busyText;
+  const release = holdButton(btn, busyText);
   try {
     await nextPaint();
     return await call();
   } finally {
-    btn.disabled = false;
-    btn.textContent = idle;
-    regainFocus(btn);
+    release();
   }
 }
 

@@ -220,9 +220,8 @@ function serverHost() {
 ** nothing was sent; tell the operator either way. */
 async function sendClosing() {
   closeConfirmModal();
-  const btn = document.getElementById('btn-enviar');
-  btn.disabled = true;
-  btn.textContent = SENDING_TEXT;
+  // The hold spans the question and both calls.
+  const release = holdButton(document.getElementById('btn-enviar'), SENDING_TEXT);
   const outcome = { localError: undefined };
   try {
     await nextPaint();
@@ -244,10 +243,9 @@ async function sendClosing() {
     const stored = outcome.localError === null || again == null;
     alert(sendResultText(false, errorMessage(e), stored ? null : again));
   } finally {
-    btn.disabled = false;
-    btn.textContent = SEND_BUTTON_TEXT;
-    // The closed confirmation gave the focus back to this button.
-    regainFocus(btn);
+    // The closed confirmation gave the focus to this button: it takes it
+    // back, also from a question that closed meanwhile.
+    release();
   }
 }
 

@@ -93,8 +93,7 @@ async function nativeRecibo() {
 /* printReceipt(): the receipt button: the thermal receipt first (its
 ** outcome only logged), then the printable receipt in the preview. */
 async function printReceipt() {
-  const btn = document.getElementById('btn-recibo');
-  btn.disabled = true;
+  const release = holdButton(document.getElementById('btn-recibo'), null);
   try {
     await nextPaint();
     try {
@@ -109,7 +108,7 @@ async function printReceipt() {
       alert('Erro ao gerar preview do recibo.');
     }
   } finally {
-    btn.disabled = false;
+    release();
   }
 }
 
