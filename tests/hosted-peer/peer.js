@@ -11,7 +11,8 @@
 // Test controls under /__peer/ (service key in "apikey" required; the
 // client never calls them): GET requests (the recorded client requests),
 // POST reset, POST reset-requests (forget the recorded requests only),
-// POST next (shape an answer, below), GET rows/<table> (every row, as the
+// POST next (shape an answer, below), POST release (let every held request
+// go; -> {released}), GET rows/<table> (every row, as the
 // owner).
 //
 // A shape answers in place of the database, so it answers exactly the next
@@ -25,7 +26,9 @@
 // stall_body_ms (send the status and headers and one byte of the body, then
 // close after that long); write_then_close (carry the request out against
 // the database as usual, then close the connection without a byte of
-// answer: a write whose answer is lost).
+// answer: a write whose answer is lost); hold (keep the request waiting
+// until POST release, at most HOLD_LIMIT_MS, then carry it out as usual, or
+// as the rest of the shape says: the moment of the answer is the test's).
 
 const fs = require('node:fs');
 const os = require('node:os');
@@ -400,6 +403,24 @@ async function restPatch(pool, role, table, params, prefer, bodyBytes, res) {
 
 const recorded = [];
 const pendingAnswers = [];
+// The releases of the requests held now (a "hold" shape), in arrival order.
+const heldRequests = [];
+const HOLD_LIMIT_MS = 30000;
+
+// Resolves when POST /__peer/release lets the request go, or after
+// HOLD_LIMIT_MS: no client waits on the peer for ever.
+function heldUntilReleased() {
+  return new Promise((resolve) => {
+    const release = () => {
+      clearTimeout(timer);
+      const i = heldRequests.indexOf(release);
+      if (i >= 0) heldRequests.splice(i, 1);
+      resolve();
+    };
+    const timer = setTimeout(release, HOLD_LIMIT_MS);
+    heldRequests.push(release);
+  });
+}
 
 function record(req, body) {
   const headers = [];
@@ -446,6 +467,7 @@ async function controls(pool, req, res, pathname, body) {
   if (req.method === 'POST' && pathname === '/__peer/reset') {
     recorded.length = 0;
     pendingAnswers.length = 0;
+    for (const release of heldRequests.slice()) release();
     const tables = [...schemaCache.keys()].map((t) => 'public.' + quote(t)).join(', ');
     await pool.query(`truncate ${tables} restart identity cascade`);
     return send(res, 204, null);
@@ -453,6 +475,11 @@ async function controls(pool, req, res, pathname, body) {
   if (req.method === 'POST' && pathname === '/__peer/reset-requests') {
     recorded.length = 0;
     return send(res, 204, null);
+  }
+  if (req.method === 'POST' && pathname === '/__peer/release') {
+    const released = heldRequests.length;
+    for (const release of heldRequests.slice()) release();
+    return send(res, 200, JSON.stringify({ released }));
   }
   if (req.method === 'POST' && pathname === '/__peer/next') {
     pendingAnswers.push(JSON.parse(body.toString('utf8')));
@@ -529,6 +556,10 @@ async function handle(pool, req, res, body) {
     const shape = pendingAnswers[shaped];
     if (!(shape.times > 1)) pendingAnswers.splice(shaped, 1);
     else shape.times -= 1;
+    if (shape.hold) {
+      await heldUntilReleased();
+      if (!SHAPED_ANSWERS.some((member) => member in shape)) return rest(pool, role, req, pathname, search, body, res);
+    }
     if (!shape.write_then_close) return answerShaped(shape, req, res);
     try {
       await rest(pool, role, req, pathname, search, body, droppedAnswer());
@@ -540,6 +571,9 @@ async function handle(pool, req, res, body) {
   }
   return rest(pool, role, req, pathname, search, body, res);
 }
+
+// The members of a shape that answer in place of the database.
+const SHAPED_ANSWERS = ['status', 'body', 'close', 'raw', 'stall_ms', 'stall_body_ms', 'write_then_close'];
 
 // An answer that goes nowhere: what the request's handling writes to it is
 // dropped.

@@ -3,7 +3,7 @@
 // the old screen frozen for as long as the hosted database takes. Each case
 // stalls the hosted answer and reads what the window shows on the screen
 // meanwhile (X11, outside the held program), against the busy state painted
-// on purpose beforehand.
+// on purpose beforehand; the peer holds the answer until then.
 import { describe, test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
@@ -78,7 +78,8 @@ function differing(a, b) {
   return n;
 }
 
-const STALLED = { stall_ms: 3500, status: 500, body: '{"message":"lento"}', content_type: 'application/json' };
+// Held at the peer until the captures are taken, then answered.
+const HELD = { hold: true, status: 500, body: '{"message":"lento"}', content_type: 'application/json' };
 const RECORD = { id: 1, id_fechamento: 'lumeira_2026-06-11_op', loja: 'lumeira', data: '2026-06-11', operador: 'Op',
   turno: 'manha', dados: {} };
 
@@ -114,14 +115,14 @@ describe('the busy state is painted before the window is held', () => {
 
       const boxes = app.messageBoxes().length;
       await peer.forgetRequests();
-      await peer.next(STALLED);
+      await peer.next(HELD);
       await app.exec(click);
-      // The stalled request at the peer: the program is inside the call, and
+      // The held request at the peer: the program is inside the call, and
       // the screen shows what the window sent it before, once the X server
       // has drawn it (the same over two captures).
       await waitFor(async () => (await peer.requests()).length > 0, 'the request at the peer', 10000);
       const held = await stillShown(rect);
-      assert.equal(app.messageBoxes().length, boxes, 'captured while the call still waited for its answer');
+      assert.deepEqual(await peer.release(), { released: 1 }, 'captured while the call still waited for its answer');
       await waitFor(() => app.messageBoxes().length > boxes, 'the alert after the call', 20000);
       const [fromBusy, fromIdle] = [differing(held, busy), differing(held, idleShown)];
       assert.ok(fromBusy * 4 < fromIdle, `the window showed the busy state while it was held (${fromBusy} pixels ` +

@@ -10,8 +10,8 @@ import { PUT_CLOSING, SAMPLE } from './closing-cases.mjs';
 export { SAMPLE };
 
 /* startPeer(): the peer as a child process; -> { base_url, anon_key,
-** service_key, stop(), rows(table), next(shape), reset(), requests(),
-** forgetRequests() }. */
+** service_key, stop(), rows(table), next(shape), release(), reset(),
+** requests(), forgetRequests() }. */
 export async function startPeer() {
   const script = path.join(SOURCE_DIR, 'tests', 'hosted-peer', 'start.sh');
   const child = spawn(script, ['--exit-on-stdin-close'], { stdio: ['pipe', 'pipe', 'inherit'] });
@@ -34,6 +34,7 @@ export async function startPeer() {
     installation: { base_url: info.base_url, anon_key: info.anon_key, service_key: info.service_key },
     rows: table => control('GET', 'rows/' + table),
     next: shape => control('POST', 'next', shape),
+    release: () => control('POST', 'release'),
     reset: () => control('POST', 'reset'),
     requests: () => control('GET', 'requests'),
     forgetRequests: () => control('POST', 'reset-requests'),
