@@ -29,16 +29,34 @@ describe('draft and autosave', () => {
     await spySaves();
     const field = await app.reveal('#sys-troco');
     await app.s.click(field);
+    // When each keystroke reached the page: a busy machine may space two of
+    // them by more than the second the autosave waits for, and then it
+    // rightly saves between them.
+    await app.exec(`window._keys = []; window._saveTimes = [];
+      const saveState1 = saveState;
+      window.saveState = function () { _saveTimes.push(performance.now()); return saveState1(); };
+      document.getElementById('sys-troco').addEventListener('input', () => _keys.push(performance.now()), true);`);
     for (const ch of '1234567,89') {
       await app.s.sendKeys(field, ch);
       await sleep(200);
     }
-    assert.deepEqual(await saves(), { state: 0, native: 0 }, 'no save while typing');
-    assert.equal(await stored(), null);
-    await waitFor(async () => (await saves()).state === 1, 'the autosave', 5000);
+    await waitFor(async () => app.exec(`return _saveTimes.length > 0 && _saveTimes.at(-1) > _keys.at(-1);`),
+      'the autosave after the last keystroke', 5000);
+    const { keys, times } = await app.exec(`return { keys: _keys, times: _saveTimes };`);
+    assert.equal(keys.length, 10, 'every keystroke reached the field');
+    // Each save a second after the keystroke before it, none between two
+    // keystrokes less than a second apart, one after the last: one save in
+    // all when they came as typed.
+    const gaps = keys.map((k, i) => (keys[i + 1] ?? Infinity) - k);
+    const expected = gaps.filter(g => g >= 1000).length;
+    const early = times.filter(t => { const before = keys.filter(k => k < t); return t - before.at(-1) < 995; });
+    assert.deepEqual(early, [], 'no save within a second of a keystroke');
+    assert.ok(times.length <= expected,
+      `${times.length} saves for ${expected - 1} pauses of a second or more between keystrokes (${gaps.map(Math.round)})`);
+    assert.equal(times.filter(t => t > keys.at(-1)).length, 1, 'one save after the last keystroke');
     // Every save runs from the one timer: with none pending, no other comes.
     assert.equal(await app.exec(`return _saveTimer;`), null, 'no further save pending');
-    assert.deepEqual(await saves(), { state: 1, native: 1 }, 'exactly one save');
+    assert.deepEqual(await saves(), { state: times.length, native: times.length }, 'each save stored locally too');
     const d = JSON.parse(await stored());
     assert.equal(d.saldo_troco, 1234567.89);
     assert.match(d.updatedAt, /^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z$/);

@@ -187,19 +187,23 @@ export class App {
   // Scrolls the element to the middle of the view and waits until it stands
   // still there (the same place in three frames running, at most 2 s): a
   // click aimed while the view still moves would land on another element.
+  // The bound holds also when the engine draws no frame meanwhile (a busy
+  // machine may starve it for longer than the driver waits for a script).
   async reveal(css) {
     await harness.retrying(() => this.execAsync(`const done = arguments[arguments.length - 1];
       const el = document.querySelector(arguments[0]);
       if (!el) return done();
       el.scrollIntoView({ block: 'center', inline: 'nearest' });
-      const end = Date.now() + 2000;
-      let last = '', still = 0;
+      let last = '', still = 0, over = false;
+      const finish = () => { if (!over) { over = true; done(); } };
+      setTimeout(finish, 2000);
       const look = () => {
+        if (over) return;
         const r = el.getBoundingClientRect();
         const now = [r.x, r.y, r.width, r.height, window.scrollX, window.scrollY].join();
         still = now === last ? still + 1 : 0;
         last = now;
-        if (still >= 2 || Date.now() > end) done(); else requestAnimationFrame(look);
+        if (still >= 2) finish(); else requestAnimationFrame(look);
       };
       requestAnimationFrame(look);`, css));
     return this.s.find(css);
