@@ -143,6 +143,8 @@ async function main() {
   let driver, peerInfo, app;
   try {
     driver = await harness.startDriver({ display: xvfb.display });
+    // The pictures are taken of the window on that display.
+    process.env.DISPLAY = xvfb.display;
     process.env.SOMAREL_DRIVER_URL = driver.url;
     peerInfo = await startPeer();
     await new Peer(peerInfo).seed(WEEK.map(closingRow));

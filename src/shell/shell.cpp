@@ -478,6 +478,11 @@ Status build(Running& run) {
   WebKitSettings* settings = webkit_settings_new();
   webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
   webkit_settings_set_enable_developer_extras(settings, FALSE);
+  // The page is one form and a few dialogs: it needs no GPU. A till without a
+  // GPU driver runs WebKit's GL compositor on Mesa's software renderer, whose
+  // rasteriser, compositor and Skia threads (a dozen and more in the page's
+  // process) ended that process under load; drawn without them, none run.
+  webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
   run.view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", run.web_context,
                                           "user-content-manager", run.content, "settings", settings,
                                           "is-controlled-by-automation", run.config.automation ? TRUE : FALSE,

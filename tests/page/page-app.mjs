@@ -92,7 +92,7 @@ export function somarelInvoke(dataFolder, command, args) {
 /* saveScreenshot(app, name): the page's picture into the test output folder. */
 export async function saveScreenshot(app, name) {
   const file = path.join(harness.outputDir(), name);
-  fs.writeFileSync(file, Buffer.from(await app.screenshot(), 'base64'));
+  fs.writeFileSync(file, await app.screenshot());
   return file;
 }
 
@@ -122,7 +122,7 @@ class WindowSession {
   click(el) { return this.h.click(el); }
   sendKeys(el, text) { return this.h.sendKeys(el, text); }
   typeActive(text) { return pressKeys(this.h, Array.from(text)); }
-  screenshot() { return this.h.cmd('GET', '/screenshot'); }
+  screenshot() { return this.h.picture(); }
   quit() { return this.h.close({ keepHome: true }); }
 }
 

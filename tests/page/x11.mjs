@@ -181,6 +181,12 @@ export async function askToClose(window) {
   }
 }
 
+/* windowPicture(window): what the window shows on the screen, as PNG
+** bytes (ImageMagick's import). */
+export function windowPicture(window) {
+  return execFileSync('import', ['-window', '0x' + window.toString(16), 'png:-'], { maxBuffer: 64 * 1024 * 1024 });
+}
+
 /* screenPixels(window, rect): the RGB bytes of a rectangle {x, y, width,
 ** height} of what the window shows on the screen (ImageMagick's import). */
 export function screenPixels(window, rect) {

@@ -64,8 +64,10 @@
 //           .property(el, name), .attribute(el, name)
 //     await .navigate(url), .url(), .title()   (title = the document's)
 //     await .windowRect(), .setWindowRect({x, y, width, height})
-//     await .screenshot(path)             PNG of the view; path relative to
+//     await .screenshot(path)             PNG of the window as the screen
+//                                         shows it; path relative to
 //                                         outputDir() unless absolute
+//     await .picture()                    the same PNG, as bytes
 //     .records()                          everything the program recorded in
 //                                         automation mode (message boxes,
 //                                         file choosers, external addresses):
@@ -104,7 +106,7 @@ import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 
-import { askToClose, findWindow } from '../page/x11.mjs';
+import { askToClose, findWindow, windowPicture } from '../page/x11.mjs';
 
 // Page code defining untilAnswered(cond, done): a navigation asks the shell
 // on the connection the bridge's calls take, and the shell answers each in
@@ -457,11 +459,17 @@ class Session {
   setWindowRect(rect) { return this.cmd('POST', '/window/rect', rect); }
 
   async screenshot(file) {
-    const b64 = await this.cmd('GET', '/screenshot');
     const out = path.isAbsolute(file) ? file : path.join(outputDir(), file);
     fs.mkdirSync(path.dirname(out), { recursive: true });
-    fs.writeFileSync(out, Buffer.from(b64, 'base64'));
+    fs.writeFileSync(out, await this.picture());
     return out;
+  }
+
+  // The window as the screen shows it, PNG bytes. WebDriver's own
+  // screenshot waits for a composited frame, which a view drawn without the
+  // GL compositor never gives: it would wait for ever.
+  async picture() {
+    return windowPicture(await findWindow(this.pid));
   }
 
   records() {
