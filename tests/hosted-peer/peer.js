@@ -657,6 +657,11 @@ async function main() {
       });
     });
   });
+  // The tests' control calls keep their connection between calls. The
+  // client lets an idle one go a second before the server's hint; on a busy
+  // machine its timer may come late and a call go out on a connection the
+  // server has just closed. The program opens a connection per request.
+  server.keepAliveTimeout = 60000;
   server.listen(options.port, '127.0.0.1', () => {
     const port = server.address().port;
     process.stdout.write(JSON.stringify({
