@@ -257,7 +257,7 @@ describe('a double press on a button that opens a dialog leaves that dialog open
       const o = document.getElementById(id);
       return !!o && (!o.classList.contains('modal-overlay') || o.classList.contains('open'));
     });
-    window.__presses = 0; window.__acted = []; window.__closed = [];
+    window.__presses = 0; window.__acted = []; window.__closed = []; window.__clicks = [];
     if (!window.__watching) {
       window.__watching = true;
       const onControl = ev => {
@@ -271,6 +271,9 @@ describe('a double press on a button that opens a dialog leaves that dialog open
       };
       const onKeyUp = ev => { if (ev.key === 'Enter') __presses++; };
       window.addEventListener('pointerup', () => { __presses++; }, true);
+      // How many presses running each mouse press counts (2: the second
+      // press of a double click).
+      window.addEventListener('mousedown', ev => { __clicks.push(ev.detail); }, true);
       window.addEventListener('keyup', onKeyUp, true);
       window.__watchFrames = () => {
         for (const f of document.querySelectorAll('iframe')) {
@@ -352,7 +355,7 @@ describe('a double press on a button that opens a dialog leaves that dialog open
   for (const [button, id, first, afterCall, beneath, openBeneath] of BUTTONS) {
     for (const how of Object.keys(PRESSES)) {
       if (how.startsWith('Enter, and') && !afterCall) continue;
-      test(`${how} on ${button.slice(1)}: ${id} alone is open, nothing acted, the page behind inert`, async () => {
+      test(`${how} on ${button.slice(1)}: ${id} alone is open, nothing acted, the page behind inert`, async t => {
         await fillForm(app);
         await app.exec('saveState();');
         if (openBeneath) await openBeneath();
@@ -360,6 +363,15 @@ describe('a double press on a button that opens a dialog leaves that dialog open
         const before = await acted();
         await PRESSES[how](button, id);
         await pressesDone(2, id);
+        // The window takes two presses for a double click only when they
+        // come within its double-click time; on a busy machine the driver's
+        // may come further apart, and then they are two clicks, of which
+        // the second, beside the box, rightly closes a dialog that closes so.
+        const clicks = await app.exec('return __clicks;');
+        if (how === 'a double click' && clicks[1] !== 2) {
+          t.skip(`the window took the presses as two clicks (${JSON.stringify(clicks)}), not as a double click`);
+          return;
+        }
         assert.deepEqual(await app.exec('return { open: __openDialogs(), closed: __closed, acted: __acted };'),
           // A button in a dialog acted once: it opened this one.
           { open: beneath ? [beneath, id] : [id], closed: [],

@@ -55,6 +55,21 @@ std::size_t count_answered(const std::string& line) {
   return static_cast<std::size_t>(std::stoull(line.substr(3)));
 }
 
+// watch.sh IN OUT COMMAND...: runs COMMAND with IN as its input and OUT as
+// its output, and ends it once OUT has not grown for 60 seconds; answers its
+// exit status (that of the kill, when it was ended).
+constexpr const char* kWatchScript = R"(in=$1; out=$2; shift 2
+"$@" <"$in" >"$out" & pid=$!
+last=-1; still=0
+while kill -0 "$pid" 2>/dev/null; do
+  size=$(wc -c <"$out")
+  if [ "$size" = "$last" ]; then still=$((still + 1)); else still=0; last=$size; fi
+  if [ "$still" -ge 60 ]; then echo "watch.sh: no answer for 60 s" >&2; kill -9 "$pid"; fi
+  sleep 1
+done
+wait "$pid"
+)";
+
 struct CopiesCase {
   const char* name;
   int copies;
@@ -77,10 +92,13 @@ TEST_P(PrinterCopies, EachCopysPrintsSucceedWithTheirOwnWholeStream) {
   write_file(folder.path() / "installation.json",
              R"({"base_url":"http://127.0.0.1:9","anon_key":"anon","service_key":"service"})");
 
-  const std::string invoke = "TMPDIR='" + tmp.string() + "' timeout -k 5 300 '" SOMAREL_INVOKE
-                             "' --data-dir data --installation installation.json";
+  const std::string program = "env TMPDIR='" + tmp.string() + "' '" SOMAREL_INVOKE
+                              "' --data-dir data --installation installation.json";
+  // A copy is stuck once it has answered nothing for a minute, six times
+  // what one print may take; a busy machine only makes its prints slower.
+  write_file(folder.path() / "watch.sh", kWatchScript);
   // The data folder is made first, as a till's is there from its first run.
-  std::string command = "cd '" + folder.path().string() + "' && " + invoke +
+  std::string command = "cd '" + folder.path().string() + "' && timeout -k 5 300 " + program +
                         " caminho_impressora >/dev/null 2>&1 && (";
   for (int copy = 1; copy <= c.copies; ++copy) {
     const std::string print =
@@ -96,7 +114,7 @@ TEST_P(PrinterCopies, EachCopysPrintsSucceedWithTheirOwnWholeStream) {
     const std::string in = "in" + std::to_string(copy);
     write_file(folder.path() / in, input);
     const std::string n = std::to_string(copy);
-    command += " " + invoke + " --stdin <" + in + " >out" + n + " 2>err" + n + " & p" + n + "=$!;";
+    command += " sh watch.sh " + in + " out" + n + " " + program + " --stdin 2>err" + n + " & p" + n + "=$!;";
   }
   command += " s=0;";
   for (int copy = 1; copy <= c.copies; ++copy) command += " wait $p" + std::to_string(copy) + " || s=1;";
