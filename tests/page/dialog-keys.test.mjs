@@ -367,8 +367,9 @@ describe('a double press on a button that opens a dialog leaves that dialog open
         // come within its double-click time; on a busy machine the driver's
         // may come further apart, and then they are two clicks, of which
         // the second, beside the box, rightly closes a dialog that closes so.
+        // (A press on the held button, disabled, reaches no listener.)
         const clicks = await app.exec('return __clicks;');
-        if (how === 'a double click' && clicks[1] !== 2) {
+        if (how === 'a double click' && clicks.length > 1 && clicks[1] !== 2) {
           t.skip(`the window took the presses as two clicks (${JSON.stringify(clicks)}), not as a double click`);
           return;
         }
