@@ -38,6 +38,7 @@ struct Running {
   // A main-frame load has committed and its document has not yet started.
   bool main_document_due = false;
   guint close_timer = 0;  // the grace period of a close the page was asked about
+  guint close_waited_ms = 0;  // how long that close has waited for the page
   PageEndings page_endings;
 };
 
@@ -350,23 +351,51 @@ void on_view_close(WebKitWebView*, gpointer data) {
 
 // ---- Closing the window ---------------------------------------------------
 
-// How long the page may take to answer a close before the window goes anyway.
+// How long the page may take to answer a close before the window goes
+// anyway: one grace period, and more, up to kCloseLimitMs in all, while its
+// process still answers WebKit (a slow, busy till may need longer to store
+// the last edit); none more once it has stopped answering.
 constexpr guint kCloseGraceMs = 2000;
+constexpr guint kCloseLimitMs = 10000;
+
+// The event the page is sent when its window is asked to close: it stores
+// what is pending then.
+constexpr const char* kClosingScript = "window.dispatchEvent(new Event('somarel-window-closing'));";
 
 gboolean on_close_grace_over(gpointer data) {
   Running& run = *static_cast<Running*>(data);
+  run.close_waited_ms += kCloseGraceMs;
+  if (run.window != nullptr && run.close_waited_ms < kCloseLimitMs &&
+      webkit_web_view_get_is_web_process_responsive(run.view))
+    return G_SOURCE_CONTINUE;
   run.close_timer = 0;
   if (run.window) gtk_widget_destroy(GTK_WIDGET(run.window));
   return G_SOURCE_REMOVE;
 }
 
+// The page has stored what was pending (or cannot: no page, no process):
+// now it is asked to close, and its answer comes as the view's "close"
+// (on_view_close). WebKit closes by itself a page slow to answer that
+// question, so the storing came first.
+void on_page_told_closing(GObject* view, GAsyncResult* result, gpointer data) {
+  Running& run = *static_cast<Running*>(data);
+  GError* error = nullptr;
+  JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, &error);
+  if (value != nullptr) g_object_unref(value);
+  if (error != nullptr) g_error_free(error);
+  if (run.window != nullptr) webkit_web_view_try_close(run.view);
+}
+
 // delete-event (the user closes the window): the window stays while the
-// page is asked first, so that it stores what is pending; its answer comes
-// as the view's "close" (on_view_close), else the grace period ends it.
+// page stores what is pending and is asked to close, within the grace
+// period.
 gboolean on_window_delete(GtkWidget*, GdkEvent*, gpointer data) {
   Running& run = *static_cast<Running*>(data);
-  if (run.close_timer == 0) run.close_timer = g_timeout_add(kCloseGraceMs, on_close_grace_over, &run);
-  webkit_web_view_try_close(run.view);
+  if (run.close_timer != 0) return TRUE;
+  run.close_waited_ms = 0;
+  run.close_timer = g_timeout_add(kCloseGraceMs, on_close_grace_over, &run);
+  webkit_web_view_evaluate_javascript(run.view, kClosingScript, -1, nullptr, nullptr, nullptr,
+                                      on_page_told_closing, &run);
   return TRUE;
 }
 

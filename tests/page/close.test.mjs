@@ -52,6 +52,30 @@ test('closed by the user, the program ends with status 0', async () => {
   }
 });
 
+test('the last edit survives a page slow to answer the close', async () => {
+  const dir = makeTempDir('page-close-slow-');
+  let app = await new App(dir).start();
+  try {
+    const pid = app.pid;
+    const window = await findWindow(pid);
+    await app.type('#sys-troco', '123');
+    // As on a slow, busy till: the page's answer to the close comes 1.5 s
+    // after it is asked, later than WebKit waits for it.
+    await app.exec(`window.addEventListener('beforeunload', () => { const end = Date.now() + 1500;
+      while (Date.now() < end) { /* busy */ } }, true);`);
+    await askToClose(window);
+    await waitFor(() => !alive(pid), 'the program to end', 15000);
+    const rows = somarelInvoke(app.dataFolder, 'listar_fechamentos', { loja: 'Lumeira' });
+    assert.equal(rows.length, 1, 'the local save ran before the window went');
+    await app.stop();
+    app = await new App(dir).start();
+    assert.deepEqual(await app.exec(`return [estado.saldo_troco, val('sys-troco')];`), [123, '123,00']);
+  } finally {
+    await app.stop();
+    removeDir(dir);
+  }
+});
+
 test('a page that does not answer does not hold the window', async () => {
   const dir = makeTempDir('page-close-hung-');
   const app = await new App(dir).start();

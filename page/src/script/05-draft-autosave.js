@@ -268,6 +268,9 @@ function unfmtMoneyInput(input) {
 /* attachDraftHandlers(): the page going away, identity, notes, counters,
 ** the sales field and the clear button. */
 function attachDraftHandlers() {
+  // The window tells the page first when it is asked to close, since WebKit
+  // closes a page that is slow to answer beforeunload without waiting.
+  window.addEventListener('somarel-window-closing', flushPendingSave);
   window.addEventListener('beforeunload', flushPendingSave);
   window.addEventListener('pagehide', flushPendingSave);
   for (const id of ['f-data', 'f-operador', 'f-turno', 'f-loja']) {
