@@ -12,28 +12,39 @@ import { askToClose, findWindow } from './x11.mjs';
 
 const alive = pid => { try { process.kill(pid, 0); return true; } catch { return false; } };
 
-test('the last edit survives closing the window within a second of it', async () => {
-  const dir = makeTempDir('page-close-');
-  let app = await new App(dir).start();
-  try {
-    const pid = app.pid;
-    const window = await findWindow(pid);
-    await app.type('#sys-troco', '123');
-    await app.type(app.cell('tbl-sangrias', 0, 'gerente'), 'Rui');
-    await askToClose(window);
-    await waitFor(() => !alive(pid), 'the program to end', 15000);
-    const rows = somarelInvoke(app.dataFolder, 'listar_fechamentos', { loja: 'Lumeira' });
-    assert.equal(rows.length, 1, 'the local save ran before the window went');
-    assert.equal(rows[0].saldo_esperado, 123);
-    await app.stop();
-    app = await new App(dir).start();
-    assert.deepEqual(await app.exec(`return [estado.saldo_troco, val('sys-troco'), estado.sangrias[0].gerente];`),
-      [123, '123,00', 'Rui']);
-  } finally {
-    await app.stop();
-    removeDir(dir);
-  }
-});
+// [what, how the page answers the close]
+const LAST_EDIT = [
+  ['closing the window within a second of it', async () => {}],
+  // As on a slow, busy till: the page's answer to the close comes 1.5 s
+  // after it is asked, later than WebKit waits for it.
+  ['a page slow to answer the close', app => app.exec(`window.addEventListener('beforeunload', () => {
+    const end = Date.now() + 1500; while (Date.now() < end) { /* busy */ } }, true);`)],
+];
+for (const [what, answer] of LAST_EDIT) {
+  test(`the last edit survives ${what}`, async () => {
+    const dir = makeTempDir('page-close-');
+    let app = await new App(dir).start();
+    try {
+      const pid = app.pid;
+      const window = await findWindow(pid);
+      await app.type('#sys-troco', '123');
+      await app.type(app.cell('tbl-sangrias', 0, 'gerente'), 'Rui');
+      await answer(app);
+      await askToClose(window);
+      await waitFor(() => !alive(pid), 'the program to end', 15000);
+      const rows = somarelInvoke(app.dataFolder, 'listar_fechamentos', { loja: 'Lumeira' });
+      assert.equal(rows.length, 1, 'the local save ran before the window went');
+      assert.equal(rows[0].saldo_esperado, 123);
+      await app.stop();
+      app = await new App(dir).start();
+      assert.deepEqual(await app.exec(`return [estado.saldo_troco, val('sys-troco'), estado.sangrias[0].gerente];`),
+        [123, '123,00', 'Rui']);
+    } finally {
+      await app.stop();
+      removeDir(dir);
+    }
+  });
+}
 
 test('closed by the user, the program ends with status 0', async () => {
   const home = makeTempDir('page-close-status-');
@@ -49,30 +60,6 @@ test('closed by the user, the program ends with status 0', async () => {
   } finally {
     if (child.exitCode === null) child.kill('SIGKILL');
     removeDir(home);
-  }
-});
-
-test('the last edit survives a page slow to answer the close', async () => {
-  const dir = makeTempDir('page-close-slow-');
-  let app = await new App(dir).start();
-  try {
-    const pid = app.pid;
-    const window = await findWindow(pid);
-    await app.type('#sys-troco', '123');
-    // As on a slow, busy till: the page's answer to the close comes 1.5 s
-    // after it is asked, later than WebKit waits for it.
-    await app.exec(`window.addEventListener('beforeunload', () => { const end = Date.now() + 1500;
-      while (Date.now() < end) { /* busy */ } }, true);`);
-    await askToClose(window);
-    await waitFor(() => !alive(pid), 'the program to end', 15000);
-    const rows = somarelInvoke(app.dataFolder, 'listar_fechamentos', { loja: 'Lumeira' });
-    assert.equal(rows.length, 1, 'the local save ran before the window went');
-    await app.stop();
-    app = await new App(dir).start();
-    assert.deepEqual(await app.exec(`return [estado.saldo_troco, val('sys-troco')];`), [123, '123,00']);
-  } finally {
-    await app.stop();
-    removeDir(dir);
   }
 });
 

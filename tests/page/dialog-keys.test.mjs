@@ -517,25 +517,23 @@ describe('a dialog that opens while its button is held gives the focus back, how
       return real.apply(this, args);
     };`;
   const held = (css, dialog) => `${css.slice(1)} held as ${dialog} opened`;
+  // Ivo's closing sent, which the other till's closing under its key is in
+  // the way of: the send asks first.
+  async function sendIvo() {
+    await fillForm(app, { ...SAMPLE, data: '2026-06-01', operador: 'Ivo' });
+    await enterOn('#btn-enviar');
+    await waitFor(() => isOpen('modal-confirm'), 'the confirmation');
+    await enterOn('#confirm-send');
+  }
   // [what, held button, the page function that opens its dialog, the
   // dialog, how the flow starts, how the dialog is answered (once open)]
   const FLOWS = [
-    ['the send\'s question, answered "Cancelar"', '#btn-enviar', 'askServerReplace', 'server-replace-modal', async () => {
-      await fillForm(app, { ...SAMPLE, data: '2026-06-01', operador: 'Ivo' });
-      await enterOn('#btn-enviar');
-      await waitFor(() => isOpen('modal-confirm'), 'the confirmation');
-      await enterOn('#confirm-send');
-    }, async () => {
+    ['the send\'s question, answered "Cancelar"', '#btn-enviar', 'askServerReplace', 'server-replace-modal', sendIvo, async () => {
       const before = app.messageBoxes().length;
       await enterOn('#server-replace-cancel');
       assert.match((await app.messagesUntil(before + 1))[before], /^⚠️ Fechamento não enviado\./);
     }],
-    ['the send\'s question, answered "Substituir"', '#btn-enviar', 'askServerReplace', 'server-replace-modal', async () => {
-      await fillForm(app, { ...SAMPLE, data: '2026-06-01', operador: 'Ivo' });
-      await enterOn('#btn-enviar');
-      await waitFor(() => isOpen('modal-confirm'), 'the confirmation');
-      await enterOn('#confirm-send');
-    }, async () => {
+    ['the send\'s question, answered "Substituir"', '#btn-enviar', 'askServerReplace', 'server-replace-modal', sendIvo, async () => {
       const before = app.messageBoxes().length;
       await enterOn('#server-replace-confirm');
       assert.match((await app.messagesUntil(before + 1))[before], /^✅ Enviado com sucesso!/);

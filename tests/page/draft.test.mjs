@@ -12,13 +12,14 @@ after(async () => { await app?.stop(); removeDir(dir); });
 const draft = () => app.exec(`return JSON.parse(JSON.stringify(estado));`);
 const stored = () => app.exec(`return localStorage.getItem('sm_v7');`);
 
-// Counts the autosaves: the timer calls these two page functions by name.
+// Counts the autosaves: the timer calls these two page functions by name;
+// at: when each draft save came.
 const spySaves = () => app.exec(`
-  window._saves = { state: 0, native: 0 };
+  window._saves = { state: 0, native: 0, at: [] };
   const saveState0 = saveState, native0 = nativeSaveLocal;
-  window.saveState = function () { _saves.state++; return saveState0(); };
+  window.saveState = function () { _saves.state++; _saves.at.push(performance.now()); return saveState0(); };
   window.nativeSaveLocal = function () { _saves.native++; return native0(); };`);
-const saves = () => app.exec(`return window._saves;`);
+const saves = () => app.exec(`return { state: _saves.state, native: _saves.native };`);
 
 // The local store's rows of a shop, read through the real router.
 const storedRows = loja => somarelInvoke(app.dataFolder, 'listar_fechamentos', { loja });
@@ -32,17 +33,15 @@ describe('draft and autosave', () => {
     // When each keystroke reached the page: a busy machine may space two of
     // them by more than the second the autosave waits for, and then it
     // rightly saves between them.
-    await app.exec(`window._keys = []; window._saveTimes = [];
-      const saveState1 = saveState;
-      window.saveState = function () { _saveTimes.push(performance.now()); return saveState1(); };
+    await app.exec(`window._keys = [];
       document.getElementById('sys-troco').addEventListener('input', () => _keys.push(performance.now()), true);`);
     for (const ch of '1234567,89') {
       await app.s.sendKeys(field, ch);
       await sleep(200);
     }
-    await waitFor(async () => app.exec(`return _saveTimes.length > 0 && _saveTimes.at(-1) > _keys.at(-1);`),
+    await waitFor(async () => app.exec(`return _saves.at.length > 0 && _saves.at.at(-1) > _keys.at(-1);`),
       'the autosave after the last keystroke', 5000);
-    const { keys, times } = await app.exec(`return { keys: _keys, times: _saveTimes };`);
+    const { keys, times } = await app.exec(`return { keys: _keys, times: _saves.at };`);
     assert.equal(keys.length, 10, 'every keystroke reached the field');
     // Each save a second after the keystroke before it, none between two
     // keystrokes less than a second apart, one after the last: one save in
