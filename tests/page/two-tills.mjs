@@ -103,3 +103,23 @@ export function localMinuteOf(text) {
   const two = n => String(n).padStart(2, '0');
   return `${two(d.getDate())}/${two(d.getMonth() + 1)}/${d.getFullYear()} ${two(d.getHours())}:${two(d.getMinutes())}`;
 }
+
+/* hostedCredit(operador): the credit total of that operator's hosted row. */
+export const hostedCredit = async operador => Number((await hostedRow(operador)).saldo_credito);
+
+// The send's question when the closing this till last saw on the server was
+// changed there since.
+export const CHANGED = 'Este fechamento foi alterado no servidor depois do último envio deste caixa.';
+
+/* takeFromHistory(t, operador): the history row's "✏️ Editar", the password,
+** "Substituir" when the page asks before replacing unsent work, and
+** "Cancelar" in the editor: the closing is in the form. */
+export async function takeFromHistory(t, operador) {
+  await t.app.click(`${await t.j.historyRow(operador)} .hx-edit-btn`);
+  await t.j.enterPassword();
+  await waitFor(async () => (await t.j.exists('#replace-modal')) || t.j.exists('#modal-edit'), 'the question or the editor',
+    20000);
+  if (await t.j.exists('#replace-modal')) await t.app.click('#replace-confirm');
+  await waitFor(() => t.j.exists('#modal-edit'), 'the editor', 20000);
+  await t.app.click('#edit-cancel-btn');
+}

@@ -2,19 +2,18 @@
 // folder of its own (the second also stands for the administrator's machine
 // where a journey needs one), against the peer on a real PostgreSQL: a send
 // never replaces unasked a closing that someone else changed on the server
-// since this till last saw it, and a till's own closing is sent again
-// without a question however it came to know it. What counts is the hosted
-// row, each till's local store and what each operator is told.
+// since this till last saw it, and a correction enters a till's form only
+// when the row held that form's closing. What counts is the hosted row,
+// each till's local store and what each operator is told.
 import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { somarelInvoke, waitFor } from './page-app.mjs';
-import { suite, twoTillsSuite, hostedRow, hostedRequests, typed, credit, sentUnasked, asked, answer, localMinuteOf }
-  from './two-tills.mjs';
+import { suite, twoTillsSuite, hostedRow, hostedRequests, hostedCredit, takeFromHistory, CHANGED, typed, credit,
+  sentUnasked, asked, answer, localMinuteOf } from './two-tills.mjs';
 
-twoTillsSuite('page-two-tills-');
+twoTillsSuite('page-two-tills-asked-');
 const { tills } = suite;
 
-const hostedCredit = async operador => Number((await hostedRow(operador)).saldo_credito);
 const hostedWrites = () => hostedRequests('POST');
 /* localCredit(t, operador, data): the credit total of the till's local row
 ** of that closing. */
@@ -25,21 +24,7 @@ const localCredit = (t, operador, data) => {
   return somarelInvoke(t.app.dataFolder, 'buscar_fechamento_por_id', { id: row.id }).cartoes.credito;
 };
 
-/* takeFromHistory(t, operador): the history row's "✏️ Editar", the password,
-** "Substituir" when the page asks before replacing unsent work, and
-** "Cancelar" in the editor: the closing is in the form. */
-async function takeFromHistory(t, operador) {
-  await t.app.click(`${await t.j.historyRow(operador)} .hx-edit-btn`);
-  await t.j.enterPassword();
-  await waitFor(async () => (await t.j.exists('#replace-modal')) || t.j.exists('#modal-edit'), 'the question or the editor',
-    20000);
-  if (await t.j.exists('#replace-modal')) await t.app.click('#replace-confirm');
-  await waitFor(() => t.j.exists('#modal-edit'), 'the editor', 20000);
-  await t.app.click('#edit-cancel-btn');
-}
-
-// The question's texts.
-const CHANGED = 'Este fechamento foi alterado no servidor depois do último envio deste caixa.';
+// Who corrected the closing, as the question says it.
 const CORRECTED = /Corrigido por (.+) em (\d{2}\/\d{2}\/\d{4} \d{2}:\d{2})\./;
 
 /* lastStepAsked(t, operador, data, typedCredit, held, which): the step
@@ -132,75 +117,6 @@ describe('a closing someone else changed on the server is never replaced unasked
       assert.equal(Number(row.saldo_troco), which === 'Cancelar' ? 9 : 0, 'the correction stays until replaced');
     });
   }
-});
-
-describe('a till\'s own closing is sent again without a question', () => {
-  for (const restart of [false, true]) {
-    test(`its own resend${restart ? ', across a restart' : ''}`, async () => {
-      const { A } = tills;
-      const data = restart ? '2026-03-08' : '2026-03-07';
-      await typed(A, 'Lia', data, 20);
-      await sentUnasked(A);
-      await credit(A, 21);
-      if (restart) await A.j.restart();
-      await sentUnasked(A);
-      assert.equal(await hostedCredit('Lia'), 21);
-    });
-  }
-
-  test('after a send whose request reached the server and whose answer was lost, across a restart', async () => {
-    const { A } = tills;
-    await typed(A, 'Ivo', '2026-03-09', 30);
-    await suite.peer.next({ method: 'POST', write_then_close: true });
-    const said = await A.j.confirmSend();
-    assert.match(said, /^⚠️ Erro ao enviar para o Supabase\.[^]*Erro: HTTP error: /);
-    assert.equal(await hostedCredit('Ivo'), 30, 'the server wrote it all the same');
-    await A.j.restart();
-    await credit(A, 31);
-    await sentUnasked(A);
-    assert.equal(await hostedCredit('Ivo'), 31);
-  });
-
-  for (const between of [false, true]) {
-    test(`after a completed send and nine failed ones${between ? ', another till\'s send in between: asked'
-      : ': unasked'}`, async () => {
-      const { A, B } = tills;
-      const data = between ? '2026-03-13' : '2026-03-12';
-      await typed(A, 'Noa', data, 100);
-      await sentUnasked(A);
-      // Nine tries, each of another version of the closing.
-      for (let i = 1; i <= 9; i++) {
-        await credit(A, 100 + i);
-        await suite.peer.next({ method: 'POST', status: 503, body: 'fora do ar', content_type: 'text/plain' });
-        assert.match(await A.j.confirmSend(), /^⚠️ Erro ao enviar para o Supabase\./, `failed send ${i}`);
-      }
-      assert.equal(await hostedCredit('Noa'), 100, 'the server holds the send completed');
-      if (between) {
-        await typed(B, 'Noa', data, 200);
-        await asked(B);
-        await answer(B, 'Substituir');
-      }
-      await credit(A, 110);
-      if (!between) {
-        await sentUnasked(A);
-        assert.equal(await hostedCredit('Noa'), 110);
-        return;
-      }
-      assert.doesNotMatch(await asked(A), new RegExp(CHANGED), 'B\'s own closing is another closing');
-      await answer(A, 'Cancelar');
-      assert.equal(await hostedCredit('Noa'), 200, 'B\'s closing stays');
-    });
-  }
-
-  test('after taking another till\'s row and editing it', async () => {
-    const { A, B } = tills;
-    await typed(B, 'Caio', '2026-03-10', 50);
-    await sentUnasked(B);
-    await takeFromHistory(A, 'Caio');
-    await credit(A, 55);
-    await sentUnasked(A);
-    assert.equal(await hostedCredit('Caio'), 55);
-  });
 });
 
 describe('a correction enters the form only when the row held the form\'s closing', () => {

@@ -1,24 +1,20 @@
-// What ties the form's closing to a closing on the server, in the program's
-// window against the hosted-database peer: an identity typed by the
-// operator makes the draft another closing (a correction of the one it was
-// no longer reaches it), and a closing taken from the server keeps its row
-// (its sends write that row, its corrections reach the form, also after a
-// restart). Restarts go through the user's close and the program's end.
+// An identity typed by the operator lets go of the closing the form held,
+// in the program's window against the hosted-database peer: the draft
+// becomes another closing, nothing of the former one travels with it, and a
+// correction of the former one no longer reaches the form; the form's own
+// closing still takes its corrections. Restarts go through the user's close
+// and the program's end.
 import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { KEY, somarelInvoke, waitFor } from './page-app.mjs';
 import { closingRow } from './history-peer.mjs';
 import { journeySuite } from './journey.mjs';
+import { hostedOf, form } from './closing-ties.mjs';
 
 let peerInfo, peer, app, j;
-journeySuite('page-ties-', s => ({ app, peer, peerInfo, j } = s));
+journeySuite('page-ties-typed-', s => ({ app, peer, peerInfo, j } = s));
 
-const hostedRows = () => peerInfo.rows('fechamentos_web');
-const hostedOf = async operador => (await hostedRows()).find(r => r.operador === operador);
 const localRows = loja => somarelInvoke(app.dataFolder, 'listar_fechamentos', { loja });
-// What the form shows of a closing, and whether a question is open.
-const form = () => app.exec(`return [val('f-operador'), val('f-data'), val('f-turno'), val('f-loja'), val('sys-troco'),
-  estado.cartoes.credito.map(c => c.valor), !!document.getElementById('replace-modal')];`);
 
 describe('an identity typed by the operator lets go of the former closing', () => {
   test('Zeca\'s closing taken into the form, Yara\'s typed over it and sent: a correction of Zeca\'s leaves it', async () => {
@@ -41,18 +37,18 @@ describe('an identity typed by the operator lets go of the former closing', () =
       [undefined, undefined, null, 'local', undefined], 'nothing of Zeca\'s closing is left in the draft');
     assert.notEqual(draft.uuid, zeca.uuid);
     await j.send();
-    const yara = await hostedOf('Yara');
+    const yara = await hostedOf(peerInfo, 'Yara');
     assert.equal(yara.id_fechamento, 'lumeira_2026-01-06_yara');
     assert.deepEqual([yara.dados.uuid, yara.dados.id_fechamento, yara.dados.id_local, yara.dados.sync_status],
       [draft.uuid, undefined, null, 'local']);
 
     await j.editFromReport('Zeca');
     await j.saveTroco('80');
-    assert.equal(Number((await hostedOf('Zeca')).saldo_troco), 80);
+    assert.equal(Number((await hostedOf(peerInfo, 'Zeca')).saldo_troco), 80);
     const yaras = ['Yara', '2026-01-06', 'manhã', 'Lumeira', '70,00', [40], false];
-    assert.deepEqual(await form(), yaras, 'the form keeps Yara\'s closing, without a question');
+    assert.deepEqual(await form(app), yaras, 'the form keeps Yara\'s closing, without a question');
     await j.restart();
-    assert.deepEqual(await form(), yaras, 'also after a restart');
+    assert.deepEqual(await form(app), yaras, 'also after a restart');
     assert.ok(localRows('Lumeira').some(r => r.operador === 'Yara' && r.data === '2026-01-06'));
   });
 
@@ -68,7 +64,7 @@ describe('an identity typed by the operator lets go of the former closing', () =
     assert.equal(await app.exec(`return 'id' in estado;`), false);
     await j.editFromReport('Zeca');
     await j.saveTroco('80');
-    assert.deepEqual(await form(), ['Yara', '2026-01-13', 'tarde', 'Lumeira', '70,00', [40], false]);
+    assert.deepEqual(await form(app), ['Yara', '2026-01-13', 'tarde', 'Lumeira', '70,00', [40], false]);
   });
 
   test('a restored draft\'s local id and sync mark travel with its identity only', async () => {
@@ -79,7 +75,7 @@ describe('an identity typed by the operator lets go of the former closing', () =
     });
     await j.restart();
     await j.send();
-    const dados = async operador => (await hostedOf(operador)).dados;
+    const dados = async operador => (await hostedOf(peerInfo, operador)).dados;
     assert.deepEqual([(await dados('Lia')).id_local, (await dados('Lia')).sync_status], [7, 'synced'],
       'the same identity carries them');
     await j.replaceTyped('#f-operador', 'Lia Maria' + KEY.TAB);
@@ -115,65 +111,6 @@ describe('an identity typed by the operator lets go of the former closing', () =
       await j.saveTroco('80');
       assert.equal(await app.value('sys-troco'), '80,00');
       assert.equal(await j.exists('#replace-modal'), false);
-    });
-  }
-});
-
-describe('a closing taken from the server keeps its row', () => {
-  // [what, the path of the first correction, what it changes in the editor,
-  // the closing as the form then holds it, whether the program restarts
-  // before the form is used again]
-  const CASES = [
-    ['the operator, from the record report', 'report', () => j.replaceTyped('#edit-operador', 'Ana Paula'),
-      { operador: 'Ana Paula', data: '2026-01-07', loja: 'Lumeira' }, false],
-    ['the operator, from a history row, across a restart', 'history', () => j.replaceTyped('#edit-operador', 'Ana Paula'),
-      { operador: 'Ana Paula', data: '2026-01-07', loja: 'Lumeira' }, true],
-    ['the date, from a history row, across a restart', 'history', () => app.exec(`setVal('edit-data', '2026-01-08');`),
-      { operador: 'Ana', data: '2026-01-08', loja: 'Lumeira' }, true],
-    ['the shop, from the record report, across a restart', 'report', () => app.exec(`setVal('edit-loja', 'ortelha');`),
-      { operador: 'Ana', data: '2026-01-07', loja: 'Ortelha' }, true],
-  ];
-  for (const [what, path, change, held, restart] of CASES) {
-    test(`${what}: its corrections reach the form, its send writes its row`, async () => {
-      const key = 'lumeira_2026-01-07_ana';
-      await j.pick('f-data', '2026-01-07');
-      await j.typeClosing({ operador: 'Ana', turno: 'manhã', credito: '50' });
-      await j.send();
-      const [sent] = await hostedRows();
-      assert.equal(sent.id_fechamento, key, 'a closing never tied writes the built key');
-      assert.equal('id_fechamento' in sent.dados, false);
-
-      if (path === 'report') await j.editFromReport('Ana');
-      else await j.editFromHistory('Ana');
-      await change();
-      await j.saveCorrection();
-      const shown = async () => (await form()).slice(0, 4);
-      const identity = [held.operador, held.data, 'manhã', held.loja];
-      assert.deepEqual(await shown(), identity, 'the form takes the corrected closing');
-      if (restart) await j.restart();
-
-      // A second correction reaches the form through the row it is tied to.
-      const [corrected] = await hostedRows();
-      if (path === 'history') {
-        assert.deepEqual(await app.exec(`return [estado.id, estado.uuid !== arguments[0] && estado.uuid !== arguments[1]];`,
-          corrected.uuid, corrected.dados.uuid), [corrected.id, true], 'the hosted id is all that ties them');
-      }
-      await j.editFromReport(held.operador);
-      await j.saveTroco('90');
-      assert.equal(await app.value('sys-troco'), '90,00');
-      assert.equal(await j.exists('#replace-modal'), false);
-
-      await j.replaceTyped(j.creditCell(), '60');
-      await waitFor(async () => (await j.storedDraft()).cartoes.credito[0].valor === 60, 'the autosave of 60');
-      await j.send();
-      const rows = await hostedRows();
-      assert.equal(rows.length, 1, 'no second row');
-      const r = rows[0];
-      assert.deepEqual([r.id, r.id_fechamento, r.operador, r.data, r.loja, Number(r.saldo_credito), Number(r.saldo_troco)],
-        [sent.id, key, held.operador, held.data, held.loja.toLowerCase(), 60, 90]);
-      await j.restart();
-      assert.deepEqual(await shown(), identity);
-      assert.deepEqual(await app.exec(`return [estado.id, estado.id_fechamento];`), [sent.id, key]);
     });
   }
 });
