@@ -3,7 +3,7 @@
 // around editing, and "Apagar tudo".
 import { describe, test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { App, localDate, makeTempDir, removeDir, sleep, somarelInvoke, waitFor } from './page-app.mjs';
+import { App, daysOfRun, makeTempDir, removeDir, sleep, somarelInvoke, waitFor } from './page-app.mjs';
 
 let app, dir;
 before(async () => { dir = makeTempDir('page-draft-'); app = await new App(dir).start(); });
@@ -61,7 +61,7 @@ describe('draft and autosave', () => {
     assert.match(d.updatedAt, /^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z$/);
     const rows = await waitFor(() => { const r = storedRows('Lumeira'); return r.length ? r : null; }, 'the stored row');
     assert.equal(rows.length, 1);
-    assert.deepEqual([rows[0].uuid, rows[0].data, rows[0].sync_status], [d.uuid, localDate(), 'local']);
+    assert.deepEqual([rows[0].uuid, rows[0].data, rows[0].sync_status], [d.uuid, d.data, 'local']);
     const row = somarelInvoke(app.dataFolder, 'buscar_fechamento_por_id', { id: rows[0].id });
     assert.deepEqual([row.uuid, row.loja, row.saldo_troco], [d.uuid, 'Lumeira', 1234567.89]);
   });
@@ -96,7 +96,7 @@ describe('draft and autosave', () => {
       'f-frango', 'f-vendas', 'f-obs', 'f-fech-dinheiro', 'sys-credito'].map(id => document.getElementById(id).value);`);
     assert.deepEqual(form, ['Joana Lima', 'manhã', 'Lumeira', '1.234.567,89', '150,50', '42', '7', '1.234,50',
       'Troco <b>conferido</b>', '200,00', '33,33']);
-    assert.equal(await app.text('fechamento-id'), `Lumeira_${localDate()}_op`);
+    assert.equal(await app.text('fechamento-id'), `Lumeira_${before.data}_op`);
     assert.equal(await app.text('total-cartao-credito'), 'R$ 33,333');
     assert.equal(await app.exec(`return document.querySelector('#tbl-sangrias tbody input[data-col="hora"]').value;`), '09:30');
     assert.equal(await app.exec(`return document.querySelectorAll('#tbl-despesas tbody tr').length;`), 1,
@@ -177,8 +177,8 @@ describe('draft and autosave', () => {
     assert.deepEqual(await saves(), { state: 0, native: 0 }, 'clearing saved nothing');
     await app.restart();
     const fresh = await draft();
-    assert.deepEqual([fresh.data, fresh.loja, fresh.sangrias.length], [localDate(), 'Lumeira', 1],
-      'a restart before any edit starts a fresh draft dated today');
+    assert.deepEqual([daysOfRun().includes(fresh.data), fresh.loja, fresh.sangrias.length], [true, 'Lumeira', 1],
+      `a restart before any edit starts a fresh draft dated today (${fresh.data})`);
   });
 });
 

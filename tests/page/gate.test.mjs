@@ -66,9 +66,9 @@ describe('password prompt', () => {
   });
 
   test('the daily code only while the settings enable it', async () => {
-    const code = await app.exec('return getDynamicPw();');
-    const expected = await app.exec(`const d = new Date();
-      return String(d.getDate()).padStart(2, '0') + String(d.getMonth() + 1).padStart(2, '0');`);
+    // Read at one moment, so that midnight cannot fall between the two.
+    const [code, expected] = await app.exec(`const d = new Date();
+      return [getDynamicPw(), String(d.getDate()).padStart(2, '0') + String(d.getMonth() + 1).padStart(2, '0')];`);
     assert.equal(code, expected);
     await app.exec('config.daily_code_enabled = false;');
     await openPrompt();

@@ -37,13 +37,14 @@ describe('the last keystroke in an identity field', () => {
   ];
   for (const [what, field, leave, operador, goAway] of CASES) {
     test(what, async () => {
+      const today = await app.value('f-data');
       await app.type('#f-operador', 'Maria' + KEY.TAB);
-      await waitFor(() => localRows().find(r => r.operador === 'Maria' && r.data === localDate()), 'the autosave of "Maria"');
+      await waitFor(() => localRows().find(r => r.operador === 'Maria' && r.data === today), 'the autosave of "Maria"');
       await app.click('#f-operador');
       await app.typeActive(KEY.END);
       await leave();
       await goAway();
-      const data = field === 'f-data' ? '2026-06-10' : localDate();
+      const data = field === 'f-data' ? '2026-06-10' : today;
       assert.ok(localRows().find(r => r.operador === operador && r.data === data), 'the local store holds the last keystroke');
       assert.deepEqual(await app.exec(`return [val('f-operador'), val('f-data'), estado.operador, estado.data];`),
         [operador, data, operador, data]);

@@ -72,6 +72,16 @@ export function fakeClock(localTime, timeZone) {
   return env;
 }
 
+// When this test process began: a page takes today's date when it starts,
+// and a run may pass midnight between that and what a test compares.
+const RUN_START = new Date();
+
+/* daysOfRun(): the local dates from this process's start to now, one or
+** two: the dates a page started in this run may have taken as today. */
+export function daysOfRun() {
+  return [...new Set([localDate(RUN_START), localDate()])];
+}
+
 const HERE = path.dirname(fileURLToPath(import.meta.url));
 export const SOURCE_DIR = path.resolve(HERE, '..', '..');
 

@@ -1,7 +1,7 @@
 // The closing record handed to the native side (buildEstadoForBackend).
 import { describe, test, before, after, beforeEach } from 'node:test';
 import assert from 'node:assert/strict';
-import { App, localDate, makeTempDir, removeDir } from './page-app.mjs';
+import { App, daysOfRun, makeTempDir, removeDir } from './page-app.mjs';
 
 let app, dir;
 before(async () => { dir = makeTempDir('page-record-'); app = await new App(dir).start(); });
@@ -25,12 +25,13 @@ describe('closing record', () => {
   test('a fresh draft gives zeros, one blank row per list and [0] per card list', async () => {
     const rec = await record();
     const d = await app.exec(`return {uuid: estado.uuid, data: estado.data};`);
+    assert.ok(daysOfRun().includes(d.data), `a fresh draft is dated today (${d.data})`);
     assert.deepEqual(Object.keys(rec), KEYS);
     const zeros = Object.fromEntries(KEYS.filter(k => k.startsWith('total_') || k.startsWith('saldo_') ||
       ['fechamento', 'credito', 'debito', 'alimentacao', 'fd', 'fc', 'fr', 'clientes', 'frango', 'vendas'].includes(k))
       .map(k => [k, 0]));
     assert.deepEqual(rec, {
-      ...zeros, uuid: d.uuid, id_local: null, loja: 'Lumeira', data: localDate(),
+      ...zeros, uuid: d.uuid, id_local: null, loja: 'Lumeira', data: d.data,
       operador: '', turno: '', observacoes: '', sync_status: 'local',
       pixcnpj: [{ nome: '', valor: 0 }], vales: [{ nome: '', obs: '', valor: 0 }], receber: [{ nome: '', valor: 0 }],
       despesas: [{ desc: '', obs: '', valor: 0 }], sangrias: [{ hora: '', retirada: 0, gerente: '' }],

@@ -5,7 +5,7 @@ import { describe, test, before, after, beforeEach } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import path from 'node:path';
-import { KEY, localDate, makeTempDir, pointerActions, removeDir, saveScreenshot, somarelInvoke, waitFor } from './page-app.mjs';
+import { KEY, makeTempDir, pointerActions, removeDir, saveScreenshot, somarelInvoke, waitFor } from './page-app.mjs';
 import { HostedApp, SAMPLE, fillForm, startPeer } from './send-peer.mjs';
 
 let app, dir, peer;
@@ -207,6 +207,7 @@ describe('a draft whose identity changes', () => {
   const unsaved = text => failure('').replace('Dados salvos localmente.', LOCAL_FAILED + text);
 
   test('is stored under its new identity from the next save on, also after a restart', async () => {
+    const data = await app.value('f-data');
     await app.exec(`for (const id of ['sys-troco', 'f-saldo-esperado', 'f-vendas', 'f-obs', 'f-clientes', 'f-frango'])
       setVal(id, ''); updateTotals();`);
     await pick('f-loja', 'Ortelha');
@@ -224,7 +225,7 @@ describe('a draft whose identity changes', () => {
     const draft = await storedDraft();
     assert.notEqual(row.uuid, first.uuid, 'a fresh uuid');
     assert.equal(draft.uuid, row.uuid, 'the stored draft carries it');
-    assert.deepEqual(draft.identidade_uuid, { loja: 'Ortelha', data: localDate(), operador: 'Ana Maria', turno: 'tarde' });
+    assert.deepEqual(draft.identidade_uuid, { loja: 'Ortelha', data, operador: 'Ana Maria', turno: 'tarde' });
 
     // The send with the hosted database down: both local saves store the
     // closing as typed, and the alert says so.
