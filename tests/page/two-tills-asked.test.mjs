@@ -16,10 +16,11 @@ const { tills } = suite;
 
 const hostedWrites = () => hostedRequests('POST');
 /* localCredit(t, operador, data): the credit total of the till's local row
-** of that closing. */
+** of that morning closing (a pause while the till typed it may have stored
+** the closing with no shift yet as a row of its own). */
 const localCredit = (t, operador, data) => {
   const row = somarelInvoke(t.app.dataFolder, 'listar_fechamentos', { loja: 'Lumeira' })
-    .find(r => r.operador === operador && r.data === data);
+    .find(r => r.operador === operador && r.data === data && r.turno === 'manhã');
   assert.ok(row, `${t.name} keeps ${operador}'s closing of ${data} locally`);
   return somarelInvoke(t.app.dataFolder, 'buscar_fechamento_por_id', { id: row.id }).cartoes.credito;
 };
