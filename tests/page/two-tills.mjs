@@ -6,7 +6,7 @@
 import { before, after, beforeEach } from 'node:test';
 import assert from 'node:assert/strict';
 import * as harness from '../window/harness.mjs';
-import { makeTempDir, removeDir, waitFor } from './page-app.mjs';
+import { makeTempDir, removeDir, somarelInvoke, waitFor } from './page-app.mjs';
 import { HostedApp, startPeer } from './send-peer.mjs';
 import { Peer } from './history-peer.mjs';
 import { SUCCESS, freshForm, journeyOf } from './journey.mjs';
@@ -122,4 +122,36 @@ export async function takeFromHistory(t, operador) {
   if (await t.j.exists('#replace-modal')) await t.app.click('#replace-confirm');
   await waitFor(() => t.j.exists('#modal-edit'), 'the editor', 20000);
   await t.app.click('#edit-cancel-btn');
+}
+
+/* localCredit(t, operador, data): the credit total of the till's local row
+** of that morning closing (a pause while the till typed it may have stored
+** the closing with no shift yet as a row of its own). */
+export const localCredit = (t, operador, data) => {
+  const row = somarelInvoke(t.app.dataFolder, 'listar_fechamentos', { loja: 'Lumeira' })
+    .find(r => r.operador === operador && r.data === data && r.turno === 'manhã');
+  assert.ok(row, `${t.name} keeps ${operador}'s closing of ${data} locally`);
+  return somarelInvoke(t.app.dataFolder, 'buscar_fechamento_por_id', { id: row.id }).cartoes.credito;
+};
+
+// Who corrected the closing, as the question says it.
+export const CORRECTED = /Corrigido por (.+) em (\d{2}\/\d{2}\/\d{4} \d{2}:\d{2})\./;
+
+/* lastStepAsked(t, operador, data, typedCredit, held, which): the step
+** that replaced another party's closing unasked: asked now; "Cancelar"
+** leaves the server's row as it was (credit held) and keeps the typed
+** credit locally; "Substituir" replaces it. */
+export async function lastStepAsked(t, operador, data, typedCredit, held, which) {
+  const writes = await hostedRequests('POST');
+  const question = await asked(t);
+  assert.equal(await hostedRequests('POST'), writes, 'nothing written while the page asks');
+  await answer(t, which);
+  if (which === 'Cancelar') {
+    assert.equal(await hostedRequests('POST'), writes, 'nothing written');
+    assert.equal(await hostedCredit(operador), held, 'the server keeps its closing');
+  } else {
+    assert.equal(await hostedCredit(operador), typedCredit, 'the till\'s closing replaces it');
+  }
+  assert.equal(localCredit(t, operador, data), typedCredit, 'the local store keeps the edit');
+  return question;
 }
