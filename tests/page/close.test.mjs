@@ -6,7 +6,7 @@ import { test, after } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
-import { App, makeTempDir, removeDir, somarelInvoke, waitFor } from './page-app.mjs';
+import { App, endWithin, makeTempDir, removeDir, somarelInvoke, waitFor } from './page-app.mjs';
 import * as harness from '../window/harness.mjs';
 import { askToClose, findWindow } from './x11.mjs';
 
@@ -55,8 +55,7 @@ test('closed by the user, the program ends with status 0', async () => {
     // draft there first).
     await waitFor(() => fs.existsSync(path.join(harness.appFolder(home), 'webview', 'storage')), 'the page', 15000);
     await askToClose(window);
-    const timer = new Promise(resolve => setTimeout(() => resolve('still running'), 15000));
-    assert.deepEqual(await Promise.race([ended, timer]), { code: 0, signal: null }, stderr());
+    assert.deepEqual(await endWithin(ended, 15000), { code: 0, signal: null }, stderr());
   } finally {
     if (child.exitCode === null) child.kill('SIGKILL');
     removeDir(home);

@@ -122,6 +122,19 @@ export async function waitFor(fn, what, limitMs = 10000) {
   throw new Error('timed out waiting for ' + what + ' (last: ' + JSON.stringify(last) + ')');
 }
 
+/* endWithin(ended, limitMs): what the promise ended gives (a program's end,
+** { code, signal }), or 'still running' after limitMs; the timer is cleared
+** either way, so that it holds no test process open once it has its answer. */
+export async function endWithin(ended, limitMs) {
+  let timer;
+  const late = new Promise(resolve => { timer = setTimeout(() => resolve('still running'), limitMs); });
+  try {
+    return await Promise.race([ended, late]);
+  } finally {
+    clearTimeout(timer);
+  }
+}
+
 /* WindowSession: the harness's session of the real program, with the
 ** command names the page tests use. */
 class WindowSession {

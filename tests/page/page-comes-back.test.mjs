@@ -12,7 +12,7 @@ import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
 import * as harness from '../window/harness.mjs';
-import { App, KEY, makeTempDir, removeDir, somarelInvoke, waitFor } from './page-app.mjs';
+import { App, KEY, endWithin, makeTempDir, removeDir, somarelInvoke, waitFor } from './page-app.mjs';
 import { askToClose, findWindow, screenPixels } from './x11.mjs';
 
 const TITLE = 'A página do Somarel parou de funcionar';
@@ -212,8 +212,7 @@ describe('a normal run, without the driver', () => {
       assert.equal(shellLines(run.stderr(), RELOADED).length, 2);
 
       await askToClose(await findWindow(run.pid));
-      const timer = new Promise(resolve => setTimeout(() => resolve('still running'), 15000));
-      assert.deepEqual(await Promise.race([run.ended, timer]), { code: 0, signal: null }, run.stderr());
+      assert.deepEqual(await endWithin(run.ended, 15000), { code: 0, signal: null }, run.stderr());
     } finally {
       if (run.child.exitCode === null) run.child.kill('SIGKILL');
       removeDir(home);
