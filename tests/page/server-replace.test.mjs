@@ -1,33 +1,18 @@
-// A send never replaces another closing on the server unasked, in the
-// program's window against the hosted-database peer: the hosted key names
-// the shop, date and operator (no shift) and the send merges on it, so
-// before it writes, the page looks at the row under that key and asks when
-// the row holds no version of the form's closing that this till sent or
-// took. What counts is the hosted row, the local store and what the
-// operator is told.
+// The send looks at the server first, in the program's window against the
+// hosted-database peer: the hosted key names the shop, date and operator
+// (no shift) and the send merges on it, so before it writes, the page looks
+// at the row under that key. A closing this till sent or took goes without
+// a question, whatever form the server keeps its content in; a server that
+// does not answer gets nothing written. What counts is the hosted row, the
+// local store and what the operator is told.
 import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { somarelInvoke, waitFor } from './page-app.mjs';
 import { closingRow } from './history-peer.mjs';
-import { SUCCESS, journeySuite } from './journey.mjs';
+import { SUCCESS } from './journey.mjs';
+import { app, peer, peerInfo, j, serverReplaceSuite, hostedRows, localRows, hostedWrites, bia, changeCredit }
+  from './server-replace.mjs';
 
-let peerInfo, peer, app, j;
-journeySuite('page-server-replace-', s => ({ app, peer, peerInfo, j } = s));
-
-const hostedRows = () => peerInfo.rows('fechamentos_web');
-const localRows = () => somarelInvoke(app.dataFolder, 'listar_fechamentos', { loja: 'Lumeira' });
-const hostedWrites = async () => (await peerInfo.requests())
-  .filter(r => r.method === 'POST' && r.url.startsWith('/rest/v1/fechamentos_web')).length;
-
-/* bia(data, turno, credito): type Bia's closing of that date and shift. */
-async function bia(data, turno, credito) {
-  await j.pick('f-data', data);
-  await j.typeClosing({ operador: 'Bia', turno, credito });
-}
-const changeCredit = async credito => {
-  await j.replaceTyped(j.creditCell(), credito);
-  await waitFor(async () => (await j.storedDraft())?.cartoes.credito[0]?.valor === Number(credito), 'the autosave');
-};
+serverReplaceSuite('page-server-replace-');
 
 describe('the send looks at the server first', () => {
   // [what, the date, what came before the send; -> the row that the send
@@ -70,83 +55,6 @@ describe('the send looks at the server first', () => {
       const lookups = await peer.lookups();
       assert.ok(lookups.some(q => q.includes('id_fechamento=eq.' + rows[0].id_fechamento)), 'the row was looked at');
     });
-  }
-
-  // [what, the date, what came before the send, the server's closing as the
-  // question names it, the credit it holds, the shift and credit of the
-  // form's closing, whether the question says the form's closing changed
-  // on the server]
-  const ASKED = [
-    ['the afternoon after the morning, from one form', '2026-02-05', async () => {
-      await bia('2026-02-05', 'manhã', '50');
-      await j.send();
-      await j.pick('f-turno', 'tarde');
-      await changeCredit('70');
-    }, 'Bia — 05/02/2026 — Manhã', 50, ['tarde', 70], false],
-    ['a closing of that operator, day and shift sent from another till', '2026-02-06', async () => {
-      await peer.seed([closingRow({ data: '2026-02-06', operador: 'Bia', turno: 'manha', id_fechamento: 'lumeira_2026-02-06_bia',
-        saldo_credito: 30, dados: { uuid: 'd9c8b7a6-0000-4000-8000-000000000006', cartoes: { credito: [30] } } })]);
-      await bia('2026-02-06', 'manhã', '50');
-    }, 'Bia — 06/02/2026 — Manhã', 30, ['manha', 50], false],
-    ['a draft of an earlier version of the program, which kept no mark of what it sent', '2026-02-08', async () => {
-      // Its draft knows neither what the server was given nor the identity
-      // its uuid is tied to; the server's row names its uuid, which tells
-      // the closing but not which version of it the server holds.
-      const uuid = '0d1e2f30-4152-4637-8849-5a6b7c8d9e0f';
-      const closing = { uuid, loja: 'Lumeira', data: '2026-02-08', operador: 'Bia', turno: 'manhã', sync_status: 'synced' };
-      const sent = await app.invoke('sb_salvar_fechamento', { estado: { ...closing, sync_status: 'local',
-        credito: 30, cartoes: { credito: [30] } } });
-      assert.equal(sent.ok, true);
-      await app.exec(`localStorage.setItem('sm_v7', JSON.stringify(arguments[0]));`,
-        { ...closing, cartoes: { credito: [{ valor: 30 }] }, id_local: null });
-      await j.restart();
-      await changeCredit('50');
-    }, 'Bia — 08/02/2026 — Manhã', 30, ['manha', 50], true],
-  ];
-  for (const [what, data, before, named, held, [turno, credito], changed] of ASKED) {
-    for (const answer of ['Cancelar', 'Substituir']) {
-      test(`${what}: asked; "${answer}"`, async () => {
-        await before();
-        const mark = await app.exec(`return estado.sync_status;`);
-        const writes = await hostedWrites();
-        assert.equal(await j.confirmSend(), 'asked');
-        assert.equal(await app.exec(`const m = document.getElementById('server-replace-modal');
-          return [m.textContent, getComputedStyle(m).zIndex, document.getElementById('server-replace-cancel').textContent,
-            document.getElementById('server-replace-confirm').textContent].join('|');`),
-        `⚠️ Substituir no ServidorO servidor já tem o fechamento de ${named}.` +
-          (changed ? 'Este fechamento foi alterado no servidor depois do último envio deste caixa.' : '') +
-          'Ele guarda um fechamento por loja, data e ' +
-          'operador: enviar este irá substituir o fechamento do servidor.CancelarSubstituir|999999|Cancelar|Substituir');
-        assert.equal(await hostedWrites(), writes, 'nothing written while the page asks');
-        assert.equal(await app.exec(`return document.getElementById('btn-enviar').disabled;`), true, 'the send waits');
-
-        const said = await j.nextMessage(() => app.click(answer === 'Cancelar' ? '#server-replace-cancel'
-          : '#server-replace-confirm'));
-        assert.equal(await j.exists('#server-replace-modal'), false);
-        const rows = await hostedRows();
-        assert.equal(rows.length, 1);
-        const local = localRows().filter(r => r.operador === 'Bia' && r.data === data);
-        if (answer === 'Cancelar') {
-          assert.equal(said, `⚠️ Fechamento não enviado.\n\nO servidor continua com o fechamento de ${named}.\n\n` +
-            'Este fechamento ficou salvo localmente.');
-          assert.equal(await hostedWrites(), writes, 'nothing written');
-          assert.deepEqual([rows[0].turno, Number(rows[0].saldo_credito)], ['manha', held], 'the server keeps its closing');
-          assert.ok(local.some(r => r.turno === (turno === 'tarde' ? 'tarde' : 'manhã')), 'the local store holds the form\'s');
-          assert.equal(await app.exec(`return estado.sync_status;`), mark, 'the sync mark as it was');
-        } else {
-          assert.ok(said.startsWith(SUCCESS), said);
-          assert.deepEqual([rows[0].turno, Number(rows[0].saldo_credito)], [turno, credito], 'the form\'s closing replaces it');
-        }
-        if (turno === 'tarde') {
-          // A pause of a second between the name and the shift (a busy
-          // machine makes them) rightly stores Bia's closing with no shift
-          // yet as a row of its own.
-          assert.deepEqual(local.map(r => r.turno).filter(t => t !== '').sort(), ['manhã', 'tarde'],
-            'the local store keeps both shifts');
-        }
-        assert.equal(await app.exec(`return document.getElementById('btn-enviar').disabled;`), false);
-      });
-    }
   }
 
   test('a server that does not answer: the failure is told and nothing is written', async () => {
