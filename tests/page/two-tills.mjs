@@ -155,3 +155,18 @@ export async function lastStepAsked(t, operador, data, typedCredit, held, which)
   assert.equal(localCredit(t, operador, data), typedCredit, 'the local store keeps the edit');
   return question;
 }
+
+/* nineFailedSends(t, data): the till types Noa's morning closing of that
+** day (credit 100) and sends it, then tries nine sends that fail, each of
+** another version of the closing (credit 101 to 109): the server holds the
+** send completed. */
+export async function nineFailedSends(t, data) {
+  await typed(t, 'Noa', data, 100);
+  await sentUnasked(t);
+  for (let i = 1; i <= 9; i++) {
+    await credit(t, 100 + i);
+    await suite.peer.next({ method: 'POST', status: 503, body: 'fora do ar', content_type: 'text/plain' });
+    assert.match(await t.j.confirmSend(), /^⚠️ Erro ao enviar para o Supabase\./, `failed send ${i}`);
+  }
+  assert.equal(await hostedCredit('Noa'), 100, 'the server holds the send completed');
+}
