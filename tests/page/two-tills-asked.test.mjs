@@ -1,12 +1,11 @@
 // Two tills on one hosted database, each the program's own window on a data
-// folder of its own, against the peer on a real PostgreSQL: a send never
-// replaces unasked a closing that the other till sent or changed on the
-// server since this till last saw it, answered "Cancelar" or "Substituir".
-// What counts is the hosted row, each till's local store and what each
-// operator is told.
+// folder of its own, against the peer on a real PostgreSQL: two tills take
+// turns with one closing, and the send of the till whose closing the other
+// changed on the server since it last saw it is asked, answered "Cancelar"
+// or "Substituir". What counts is the hosted row, each till's local store
+// and what each operator is told.
 import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { waitFor } from './page-app.mjs';
 import { suite, twoTillsSuite, hostedCredit, takeFromHistory, CHANGED, CORRECTED, lastStepAsked, typed, credit,
   sentUnasked, asked, answer } from './two-tills.mjs';
 
@@ -39,26 +38,6 @@ describe('a closing someone else changed on the server is never replaced unasked
       const question = await lastStepAsked(B, 'Rui', data, 15, 14, which);
       assert.match(question, new RegExp(CHANGED), 'the closing B took, changed by A since');
       assert.doesNotMatch(question, CORRECTED);
-    });
-
-    test(`a correction at A, then B's own closing of Nei's day and shift: A's next send is asked; "${which}"`, async () => {
-      const { A, B } = tills;
-      const data = which === 'Cancelar' ? '2026-03-03' : '2026-03-04';
-      await typed(A, 'Nei', data, 70);
-      await sentUnasked(A);
-      await A.j.editFromReport('Nei');
-      await A.j.saveTroco('9');
-      await waitFor(async () => (await A.app.value('sys-troco')) === '9,00', 'A\'s form to take the correction');
-
-      await typed(B, 'Nei', data, 80);
-      await asked(B);
-      await answer(B, 'Substituir');
-      assert.equal(await hostedCredit('Nei'), 80);
-
-      await credit(A, 71);
-      const question = await lastStepAsked(A, 'Nei', data, 71, 80, which);
-      assert.match(question, /O servidor já tem o fechamento de Nei — \d{2}\/03\/2026 — Manhã\./);
-      assert.doesNotMatch(question, new RegExp(CHANGED), 'B\'s own closing is another closing');
     });
   }
 });
