@@ -11,7 +11,8 @@ shift
 if [ "$#" -eq 0 ]; then set -- "$here"/*.test.mjs; fi
 
 export SOMAREL_BUILD_DIR="$build"
-export SOMAREL_TEST_OUTPUT="$build/test-output"
+# A caller may give each stream of tests its own output folder.
+export SOMAREL_TEST_OUTPUT="${SOMAREL_TEST_OUTPUT:-$build/test-output}"
 mkdir -p "$SOMAREL_TEST_OUTPUT"
 
 xvfb_pid=""
