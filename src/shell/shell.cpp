@@ -337,6 +337,8 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
                     (new_window && webkit_navigation_action_is_user_gesture(action));
   // A link the desktop cannot open is simply not followed.
   if (where == Destination::External && link) (void)open_address(run.record, uri);
+  // Under automation the refusal is recorded: nothing in the page tells it.
+  record_event(run.record, {{"kind", "navigation-refused"}, {"address", uri}});
   webkit_policy_decision_ignore(decision);
   return TRUE;
 }

@@ -48,6 +48,16 @@ async function newWebProcess(program, killed, limitMs) {
   }
 }
 
+/* laidOutText(pid): whether process pid has a font file mapped, as a web
+** process has once it has laid out the page's text. */
+function laidOutText(pid) {
+  try {
+    return /\.(ttf|otf|pfb|pcf)(\.gz)?$/m.test(fs.readFileSync(`/proc/${pid}/maps`, 'utf8'));
+  } catch {
+    return false;
+  }
+}
+
 const shellLines = (stderr, pattern) => stderr.split('\n').filter(line => pattern.test(line));
 
 /* draftOnDisk(app): the draft as the page's storage holds it on disk, or null. */
@@ -195,13 +205,19 @@ describe('a normal run, without the driver', () => {
       await waitFor(async () => (await screen()) === 'page', 'the page on the screen', 20000);
       const took = [];
       for (const round of [1, 2]) {
+        // The window shows the old picture until the new process draws, and
+        // the view without a page for a moment only, too short to be looked
+        // for on a busy machine: the end the program noticed, and the new
+        // process laying out the page's text, are what is waited for. (A
+        // process ended while it still starts may be told to no one.)
         const killed = killWebProcess(run.pid);
-        await waitFor(async () => (await screen()) === 'nothing', `the page gone after end ${round}`, 20000);
+        await waitFor(() => shellLines(run.stderr(), RELOADED).length === round, `the log line of end ${round}`);
         const ms = await newWebProcess(run.pid, killed, 20000);
         assert.ok(ms !== null, `a new web process after end ${round}`);
         took.push(ms);
+        await waitFor(() => webProcesses(run.pid).some(pid => !killed.includes(pid) && laidOutText(pid)),
+          `the new web process laying out the page after end ${round}`, 20000);
         await waitFor(async () => (await screen()) === 'page', `the page back after end ${round}`, 20000);
-        assert.equal(shellLines(run.stderr(), RELOADED).length, round);
       }
       const killed = killWebProcess(run.pid);
       await waitFor(() => shellLines(run.stderr(), GAVE_UP).length === 1, 'the log line of the last end');

@@ -70,23 +70,36 @@
 //     await .picture()                    the same PNG, as bytes
 //     .records()                          everything the program recorded in
 //                                         automation mode (message boxes,
-//                                         file choosers, external addresses):
+//                                         file choosers, external addresses,
+//                                         refused navigations):
 //                                         [{ kind, ... }]
 //     .messageBoxes()                     the texts of the message boxes
 //                                         shown, in order
 //     await .waitFor(fn, { timeout })     polls fn() until truthy
-//     await .tryToLeave(script)           runs script (which may send the
+//     await .tryToLeave(script, { navigates })
+//                                         runs script (which may send the
 //                                         page elsewhere) and waits until the
 //                                         shell has decided on any navigation
 //                                         it started; -> { left, stayed }:
 //                                         whether the page was let go
 //                                         (beforeunload), whether the same
 //                                         document is still shown (and
-//                                         mark, the document's mark)
+//                                         mark, the document's mark). With
+//                                         navigates, the script starts one
+//                                         and the decision is waited for
+//                                         (the refusal the shell records, or
+//                                         the page let go); else the shell
+//                                         has twenty bridge answers' time
+//     .refusedNavigations()               the addresses of the navigations
+//                                         the shell refused, in order
 //     await .reconnect()                  after the page's web process ended
 //                                         (the driver drops the session then):
 //                                         a new session on the same program,
-//                                         through its inspector address
+//                                         through its inspector address; the
+//                                         ends logged so far were asked for
+//     .unaskedPageEnds()                  the program's log lines of page
+//                                         ends since the session began or
+//                                         last reconnected
 //     await .close()                      ends the session; the program exits
 //                                         (after a reconnect, asked to close
 //                                         as a window manager does)
@@ -94,10 +107,20 @@
 //                                         (killed after the timeout); ->
 //                                         whether it ended by itself
 //
+// A page that ends unasked: when the page's web process ends, the driver
+// drops its session, and every later command of the file would fail on it
+// ("invalid session id"). Under node's test runner a command that meets such
+// an end fails naming the program's log line of it, the test in which it
+// happened fails once (an after-each check, should the test not have noticed
+// it), and the file's later tests on that session are skipped; a later
+// group with a program of its own runs as usual. A test that ends the page
+// itself says so with reconnect() or closes the session.
+//
 // The program is started through a small wrapper script so that every
 // session has its own environment; the wrapper records the program's pid.
-// Message boxes are recorded by the program itself, only when it runs under
-// automation, in <data home>/br.com.vellamor.somarel/automation/record.jsonl.
+// Message boxes (and file choosers, external addresses, refused navigations)
+// are recorded by the program itself, only when it runs under automation, in
+// <data home>/br.com.vellamor.somarel/automation/record.jsonl.
 
 import { spawn } from 'node:child_process';
 import fs from 'node:fs';
@@ -154,6 +177,27 @@ export function pageCopy(dir) {
 }
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+// ---- A page that ended unasked --------------------------------------------------
+
+// The program's log line of a page's web process that ended.
+const PAGE_ENDED = /Processo web da página terminou/;
+// The sessions not yet closed, for the after- and before-each checks.
+const openSessions = new Set();
+
+/* pageEndLines(logFile): the log's lines of a page that ended, in order. */
+function pageEndLines(logFile) {
+  let text = '';
+  try { text = fs.readFileSync(logFile, 'utf8'); } catch {}
+  return text.split('\n').filter((line) => PAGE_ENDED.test(line));
+}
+
+/* pageEndText(session, lines): what a test reports of the page's ends. */
+function pageEndText(session, lines) {
+  return `the page's web process ended under the test (program ${session.pid}; its log: ` +
+    `${lines.join(' | ')}); the driver's session on it is gone, so the file's later tests ` +
+    'on it are skipped';
+}
 
 function freePort() {
   return new Promise((resolve, reject) => {
@@ -407,12 +451,17 @@ const stillRuns = (seen) => {
 };
 
 class Session {
-  constructor({ driverUrl, id, dataHome, installation, env, ownsHome, logFile, inspectorFile, browserName, pid }) {
+  constructor({ driverUrl, id, dataHome, installation, env, ownsHome, logFile, inspectorFile, browserName, pid,
+    pageEndsBefore }) {
     Object.assign(this, { driverUrl, id, dataHome, installation, env, ownsHome, logFile, inspectorFile,
       browserName, pid });
     this.base = `${driverUrl}/session/${id}`;
     this.closed = false;
     this.helpers = new Map();  // WebKit's processes for the program, by id
+    // The page ends the log held before the session began are not its own.
+    this.pageEndsAsked = pageEndsBefore ?? pageEndLines(logFile).length;
+    this.pageEndTold = null;  // the text of an unasked end once reported
+    openSessions.add(this);
   }
 
   // Notes the program's helper processes (WebKit's web and network
@@ -423,7 +472,29 @@ class Session {
     for (const child of childProcesses(this.pid)) this.helpers.set(child.pid, child);
   }
 
-  cmd(method, route, body) { return wd(this.base, method, route, body); }
+  async cmd(method, route, body) {
+    try {
+      return await wd(this.base, method, route, body);
+    } catch (err) {
+      throw await this.pageEndError(err);
+    }
+  }
+
+  unaskedPageEnds() { return pageEndLines(this.logFile).slice(this.pageEndsAsked); }
+
+  // err, or an error naming the page's unasked end when there is one. The
+  // driver may tell of the dropped session before the program has logged
+  // the end: then the log line is waited for, at most 10 s.
+  async pageEndError(err) {
+    const gone = err.webdriver && err.webdriver.error === 'invalid session id';
+    const end = Date.now() + (gone ? 10000 : 0);
+    for (;;) {
+      const lines = this.unaskedPageEnds();
+      if (lines.length > 0) return new Error(pageEndText(this, lines), { cause: err });
+      if (Date.now() >= end) return err;
+      await sleep(100);
+    }
+  }
 
   execute(script, args = []) { return this.cmd('POST', '/execute/sync', { script, args }); }
   executeAsync(script, args = []) { return this.cmd('POST', '/execute/async', { script, args }); }
@@ -491,8 +562,9 @@ class Session {
     }
   }
 
-  async tryToLeave(script) {
+  async tryToLeave(script, { navigates = false } = {}) {
     const mark = `m${Date.now()}${Math.random()}`;
+    if (navigates) return this.leaveDecided(script, mark);
     const left = await this.executeAsync(`
       const done = arguments[arguments.length - 1];
       window.__stayMark = arguments[0];
@@ -505,6 +577,35 @@ class Session {
     let stayed = false;
     try { stayed = (await this.execute('return window.__stayMark;')) === mark; } catch {}
     return { left: left === true, stayed, mark };
+  }
+
+  // tryToLeave for a script that starts a navigation: waits for the shell's
+  // decision on it, the refusal it records or the document let go
+  // (beforeunload, or another document shown), however long it takes.
+  async leaveDecided(script, mark) {
+    const refusedBefore = this.refusedNavigations().length;
+    await this.execute(`
+      window.__stayMark = arguments[0];
+      window.__left = false;
+      window.addEventListener('beforeunload', () => { window.__left = true; }, { once: true });
+      (0, eval)(arguments[1]);`, [mark, script]).catch(() => {});  // the document went at once
+    const decided = await this.waitFor(async () => {
+      if (this.refusedNavigations().length > refusedBefore) return 'refused';
+      try {
+        const [left, shown] = await this.execute('return [window.__left, window.__stayMark];');
+        return left === true || shown !== mark ? 'left' : null;
+      } catch {
+        return null;  // between two documents
+      }
+    }, { timeout: 30000 });
+    let stayed = false;
+    try { stayed = (await this.execute('return window.__stayMark;')) === mark; } catch {}
+    return { left: decided === 'left', stayed, mark };
+  }
+
+  // The addresses of the navigations the shell refused, in order.
+  refusedNavigations() {
+    return this.records().filter((r) => r.kind === 'navigation-refused').map((r) => r.address);
   }
 
   // Bridge calls, each after the last one's answer, until the page
@@ -557,16 +658,20 @@ class Session {
     this.id = value.sessionId;
     this.base = `${this.driverUrl}/session/${this.id}`;
     this.reconnected = true;
+    this.pageEndsAsked = pageEndLines(this.logFile).length;
+    this.pageEndTold = null;
   }
 
   async close({ keepHome = false } = {}) {
     if (this.closed) return;
     this.closed = true;
+    openSessions.delete(this);
     this.noteHelpers();
     try { await wd(this.driverUrl, 'DELETE', `/session/${this.id}`, undefined, { timeout: 30000 }); } catch {}
-    // The driver ends only a program it started itself: one it reached
-    // again is asked to close as a window manager does.
-    if (this.reconnected && pidAlive(this.pid)) {
+    // The driver ends only a program it started itself and still holds a
+    // session on: one it reached again, or whose page ended, is asked to
+    // close as a window manager does.
+    if ((this.reconnected || this.unaskedPageEnds().length > 0) && pidAlive(this.pid)) {
       try { await askToClose(await findWindow(this.pid, 5000)); } catch {}
     }
     await this.waitExit();
@@ -628,10 +733,11 @@ export async function openApp({
   const ownsHome = !dataHome;
   const home = dataHome || makeDataHome();
   const { wrapper, pidFile, logFile, inspectorFile } = prepareLaunch(home, installation, program, env);
+  const pageEndsBefore = pageEndLines(logFile).length;
   const value = await startSession(driverUrl, browserName, wrapper, pidFile, logFile);
   const session = new Session({
     driverUrl, id: value.sessionId, dataHome: home, installation, env, ownsHome, logFile, inspectorFile,
-    browserName, pid: await waitPid(pidFile),
+    browserName, pid: await waitPid(pidFile), pageEndsBefore,
   });
   try {
     // When the wrapper started the program (epoch nanoseconds).
@@ -663,4 +769,29 @@ export async function restartApp(session, { navigate = true } = {}) {
   const next = await openApp({ dataHome, installation, env, navigate, driverUrl });
   next.ownsHome = ownsHome;
   return next;
+}
+
+// Under node's test runner (not in the benchmarks and scripts that share this
+// file): a test fails once when a session's page ended unasked during it,
+// and the tests after it skip while that session stays open.
+if (process.env.NODE_TEST_CONTEXT || /\.test\.mjs$/.test(process.argv[1] || '')) {
+  const { beforeEach, afterEach } = await import('node:test');
+  afterEach(() => {
+    for (const session of openSessions) {
+      if (session.pageEndTold) continue;
+      const lines = session.unaskedPageEnds();
+      if (lines.length === 0) continue;
+      session.pageEndTold = pageEndText(session, lines);
+      throw new Error(session.pageEndTold);
+    }
+  });
+  beforeEach((t) => {
+    for (const session of openSessions) {
+      if (!session.pageEndTold) continue;
+      t.skip('the page\'s web process ended in an earlier test');
+      // A hook's error keeps the test's body from running; the test counts
+      // as skipped.
+      throw new Error(`not run: ${session.pageEndTold}`);
+    }
+  });
 }

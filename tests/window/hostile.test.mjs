@@ -54,14 +54,17 @@ describe('hostile content in the window', () => {
   after(async () => { if (s) await s.close(); });
 
   test('the main frame sent away comes back to the page, which answers', async () => {
-    // Each: the script, and what the shell does: refuses the navigation (the
-    // page never leaves) or undoes it (the page is loaded again).
+    // Each: the script, and what becomes of it: the shell refuses the
+    // navigation (the page never leaves; the shell's record of it is waited
+    // for), WebKit refuses it in the page's own process (a file, a port
+    // browsers never reach), or the shell undoes it (the page is loaded
+    // again).
     const targets = [
       [`location.href = 'about:blank';`, 'undone'],
       [`location.href = 'about:srcdoc';`, 'undone'],
       [`location.href = 'data:text/html,<p id=fora>fora</p>';`, 'refused'],
-      [`location.href = 'file:///etc/hostname';`, 'refused'],
-      [`location.href = 'http://127.0.0.1:9/';`, 'refused'],
+      [`location.href = 'file:///etc/hostname';`, 'blocked'],
+      [`location.href = 'http://127.0.0.1:9/';`, 'blocked'],
       // A javascript: address that answers text replaces the document in
       // place: no new load, the same address.
       [`location.href = 'javascript:"<p id=fora>substituída</p>"';`, 'undone'],
@@ -72,9 +75,9 @@ describe('hostile content in the window', () => {
         'undone'],
     ];
     for (const [script, outcome] of targets) {
-      const tried = await s.tryToLeave(script);
-      if (outcome === 'refused') {
-        assert.deepEqual([tried.left, tried.stayed], [false, true], `refused: ${script}`);
+      const tried = await s.tryToLeave(script, { navigates: outcome === 'refused' });
+      if (outcome !== 'undone') {
+        assert.deepEqual([tried.left, tried.stayed], [false, true], `${outcome}: ${script}`);
         assert.equal(await pageIsBack(s), true, script);
         continue;
       }

@@ -157,9 +157,11 @@ describe('the running window', () => {
   });
 
   test('the view stays on the embedded page; web links go to the desktop', async () => {
-    // A navigation the shell lets go is seen by the same wait (it then loads
-    // the page again); one to a file is refused and the page never leaves.
-    const blank = await s.tryToLeave(`location.href = 'about:blank';`);
+    // A navigation the shell lets go (it then loads the page again) waits
+    // for the shell's decision; WebKit refuses one to a file in the page's
+    // own process, and the page never leaves. A web address the page is
+    // sent to is refused by the shell, which records it.
+    const blank = await s.tryToLeave(`location.href = 'about:blank';`, { navigates: true });
     assert.equal(blank.left, true, 'the wait sees a navigation that goes');
     await s.waitFor(async () => {
       try {
@@ -169,6 +171,9 @@ describe('the running window', () => {
     }, { timeout: 15000 });
     const file = await s.tryToLeave(`location.href = 'file:///etc/passwd';`);
     assert.deepEqual([file.left, file.stayed], [false, true]);
+    const web = await s.tryToLeave(`location.href = 'https://example.org/';`, { navigates: true });
+    assert.deepEqual([web.left, web.stayed], [false, true]);
+    assert.deepEqual(s.refusedNavigations(), ['https://example.org/']);
     assert.equal(await s.url(), h.PAGE_URL);
     const el = await s.execute(`
       const a = document.createElement('a');
