@@ -459,7 +459,7 @@ class Session {
     this.closed = false;
     this.helpers = new Map();  // WebKit's processes for the program, by id
     // The page ends the log held before the session began are not its own.
-    this.pageEndsAsked = pageEndsBefore ?? pageEndLines(logFile).length;
+    this.pageEndsAsked = pageEndsBefore;
     this.pageEndTold = null;  // the text of an unasked end once reported
     openSessions.add(this);
   }
