@@ -13,6 +13,7 @@
 #include "log/logger.h"
 #include "shell/assets.h"
 #include "shell/bridge_script.h"
+#include "shell/close_wait.h"
 #include "shell/core_commands.h"
 #include "shell/navigation.h"
 #include "shell/page_endings.h"
@@ -37,10 +38,24 @@ struct Running {
   WebKitUserContentManager* content = nullptr;
   // A main-frame load has committed and its document has not yet started.
   bool main_document_due = false;
-  guint close_timer = 0;  // the grace period of a close the page was asked about
-  guint close_waited_ms = 0;  // how long that close has waited for the page
+  // A document of the page has started since its web process last ended:
+  // there is a page to ask when the window is to close.
+  bool page_live = false;
+  CloseWait close;        // the close the user asked for, if any
+  guint close_timer = 0;  // its ticks (kCloseTickMs)
+  // One of the program's commands has just ended, and the events that came
+  // in while it held the main loop have not all been handled yet (an idle
+  // of low priority, call_end_idle, ends it): a close asked now was asked
+  // during that call.
+  bool call_just_ended = false;
+  guint call_end_idle = 0;
   PageEndings page_endings;
 };
+
+// The window's close (below), which a page's end or a new document meets.
+void end_window(Running& run, const char* step);
+void ask_page_to_close(Running& run, bool during_call);
+void note_close_let_go(Running& run);
 
 // ---- Answers to the page ----------------------------------------------------
 
@@ -102,6 +117,10 @@ void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) 
 // that follows no commit replaced the page in place (a javascript: address
 // answering text, document.open): the page is loaded again.
 void note_main_document(Running& run) {
+  run.page_live = true;
+  // A new document holds none of the old one's work: a close that the old
+  // one held is asked of it.
+  if (run.close.phase == ClosePhase::Held) ask_page_to_close(run, false);
   if (run.main_document_due) {
     run.main_document_due = false;
     return;
@@ -140,6 +159,7 @@ void show_page_stopped(Running& run) {
   gtk_box_pack_start(GTK_BOX(box), text, FALSE, FALSE, 0);
   // The window keeps no reference of its own to the view; Running does.
   gtk_container_remove(GTK_CONTAINER(run.window), GTK_WIDGET(run.view));
+  run.page_live = false;
   gtk_container_add(GTK_CONTAINER(run.window), box);
   gtk_widget_show_all(box);
   record_event(run.record, {{"kind", "page-stopped"},
@@ -154,8 +174,16 @@ void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationR
                                gpointer data) {
   Running& run = *static_cast<Running*>(data);
   if (run.window == nullptr) return;  // the program is ending
+  run.page_live = false;
   const std::string ended = std::string("Processo web da página terminou (") +
                             ending_reason_name(reason) + ")";
+  // The user asked to close: no page is loaded again to wait for. What the
+  // page had stored is kept; its work under way ended with it.
+  if (run.close.phase != ClosePhase::Open) {
+    log::warn(kLogTarget, ended + " enquanto a janela fechava");
+    end_window(run, "page-ended");
+    return;
+  }
   // Under automation nothing is shown before the driver's first navigation.
   const char* uri = webkit_web_view_get_uri(view);
   if (uri == nullptr || *uri == '\0') {
@@ -173,6 +201,21 @@ void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationR
 }
 
 // ---- Dispatch -------------------------------------------------------------
+
+gboolean on_call_end_idle(gpointer data) {
+  Running& run = *static_cast<Running*>(data);
+  run.call_just_ended = false;
+  run.call_end_idle = 0;
+  return G_SOURCE_REMOVE;
+}
+
+// A command of the program has ended. Input that came while it ran (the
+// user's close among it) waits at the default priority, and is handled
+// before the idle that ends call_just_ended.
+void note_call_ended(Running& run) {
+  run.call_just_ended = true;
+  if (run.call_end_idle == 0) run.call_end_idle = g_idle_add_full(G_PRIORITY_LOW, on_call_end_idle, &run, nullptr);
+}
 
 // The content a call comes from, judged by the calling document as the
 // relay saw it (its own origin and its top frame's), not by the view's
@@ -241,6 +284,7 @@ void dispatch_call(Running& run, const std::string& text, ContentKind content, c
   // The program's own commands need no grant; each runs here, on the main
   // thread, to completion before the next message is read.
   answer(run.config.handler(run.config.states, name, payload));
+  note_call_ended(run);
 }
 
 // The text of member `key` of a message object, or nullopt.
@@ -259,7 +303,9 @@ std::optional<std::string> text_member(JSCValue* message, const char* key) {
 
 // script-message-with-reply-received::somarelBridge, in the bridge's world:
 // only the relay can post here, with {call: TEXT, origin: O, top: T} for a
-// frame of the page or {document: "main"} when a main-frame document starts.
+// frame of the page or {document: "main"} when a main-frame document starts;
+// the closing script, with {closing: "free"} when the page lets go of the
+// close it held.
 gboolean on_bridge_message(WebKitUserContentManager*, JSCValue* message,
                            WebKitScriptMessageReply* reply, gpointer data) {
   Running& run = *static_cast<Running*>(data);
@@ -269,6 +315,9 @@ gboolean on_bridge_message(WebKitUserContentManager*, JSCValue* message,
                   answer);
   } else if (text_member(message, "document")) {
     note_main_document(run);
+    answer(value_answer(nullptr));
+  } else if (text_member(message, "closing")) {
+    note_close_let_go(run);
     answer(value_answer(nullptr));
   } else {
     answer(error_answer("the bridge received a call it cannot read"));
@@ -346,58 +395,135 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
 // No other view is ever made for the page (window.open and the like).
 GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction*, gpointer) { return nullptr; }
 
+// close: the page has closed, after the user's close or at the driver's
+// end of its session.
 void on_view_close(WebKitWebView*, gpointer data) {
   Running& run = *static_cast<Running*>(data);
+  if (run.close.phase != ClosePhase::Open) {
+    end_window(run, "page-closed");
+    return;
+  }
   if (run.window) gtk_widget_destroy(GTK_WIDGET(run.window));
 }
 
 // ---- Closing the window ---------------------------------------------------
 
-// How long the page may take to answer a close before the window goes
-// anyway: one grace period, and more, up to kCloseLimitMs in all, while its
-// process still answers WebKit (a slow, busy till may need longer to store
-// the last edit); none more once it has stopped answering.
-constexpr guint kCloseGraceMs = 2000;
-constexpr guint kCloseLimitMs = 10000;
+// Told to the page when its window is asked to close, in the bridge's world,
+// where no script of the page can reach: the page stores what is pending,
+// and holds the close (the event's default prevented) while work the close
+// must not cut short is under way; its event "somarel-window-may-close"
+// then lets it go, which the relay's handler tells the shell. The event's
+// detail says whether the close was asked while a command of the program
+// ran (DURING_CALL): the page's work whose outcome has just come may have
+// gone on to a question of it meanwhile. Answers whether the page holds
+// the close.
+constexpr const char* kClosingScript = R"JS((function (duringCall) {
+  var handlers = window.webkit && window.webkit.messageHandlers;
+  var bridge = handlers && handlers.somarelBridge;
+  var closing = new CustomEvent('somarel-window-closing',
+    { cancelable: !!bridge, detail: { duringCall: duringCall } });
+  if (window.dispatchEvent(closing)) return false;
+  window.addEventListener('somarel-window-may-close', function () {
+    bridge.postMessage({ closing: 'free' }).catch(function () {});
+  }, { once: true });
+  return true;
+})(DURING_CALL);)JS";
 
-// The event the page is sent when its window is asked to close: it stores
-// what is pending then.
-constexpr const char* kClosingScript = "window.dispatchEvent(new Event('somarel-window-closing'));";
+// The liveness check of a page that holds the close.
+constexpr const char* kCheckScript = "0;";
 
-gboolean on_close_grace_over(gpointer data) {
+// The window goes; under automation the record says why (`step`).
+void end_window(Running& run, const char* step) {
+  if (run.window == nullptr) return;
+  record_event(run.record, {{"kind", "close"}, {"step", step}});
+  gtk_widget_destroy(GTK_WIDGET(run.window));
+}
+
+void run_in_bridge_world(Running& run, const char* script, GAsyncReadyCallback done) {
+  webkit_web_view_evaluate_javascript(run.view, script, -1, kBridgeWorld, nullptr, nullptr, done, &run);
+}
+
+// Whether an evaluation answered the value true; frees what it gave.
+bool answered_true(WebKitWebView* view, GAsyncResult* result) {
+  GError* error = nullptr;
+  JSCValue* value = webkit_web_view_evaluate_javascript_finish(view, result, &error);
+  const bool yes = value != nullptr && jsc_value_is_boolean(value) && jsc_value_to_boolean(value);
+  if (value != nullptr) g_object_unref(value);
+  if (error != nullptr) g_error_free(error);
+  return yes;
+}
+
+// The page's answer to the closing script: it holds the close, or it has
+// stored what was pending (or cannot: no process, no page) and is now asked
+// to close, its answer coming as the view's "close" (on_view_close). WebKit
+// closes by itself a page slow to answer that question, so the storing came
+// first.
+void on_page_told_closing(GObject* view, GAsyncResult* result, gpointer data) {
   Running& run = *static_cast<Running*>(data);
-  run.close_waited_ms += kCloseGraceMs;
-  if (run.window != nullptr && run.close_waited_ms < kCloseLimitMs &&
-      webkit_web_view_get_is_web_process_responsive(run.view))
-    return G_SOURCE_CONTINUE;
+  const bool held = answered_true(WEBKIT_WEB_VIEW(view), result);
+  if (run.window == nullptr || run.close.phase != ClosePhase::Asking) return;
+  if (held) {
+    close_held(run.close);
+    record_event(run.record, {{"kind", "close"}, {"step", "held"}});
+    return;
+  }
+  webkit_web_view_try_close(run.view);
+}
+
+// during_call: the user asked while a command of the program ran.
+void ask_page_to_close(Running& run, bool during_call) {
+  close_asking(run.close);
+  std::string script = kClosingScript;
+  script.replace(script.rfind("DURING_CALL"), 11, during_call ? "true" : "false");
+  run_in_bridge_world(run, script.c_str(), on_page_told_closing);
+}
+
+// The page let go of the close it held: it is told and asked again, as its
+// work may have left something pending.
+void note_close_let_go(Running& run) {
+  if (run.window == nullptr || run.close.phase != ClosePhase::Held) return;
+  record_event(run.record, {{"kind", "close"}, {"step", "let-go"}});
+  ask_page_to_close(run, false);
+}
+
+void on_check_answered(GObject* view, GAsyncResult* result, gpointer data) {
+  Running& run = *static_cast<Running*>(data);
+  (void)answered_true(WEBKIT_WEB_VIEW(view), result);
+  if (run.window != nullptr) close_check_answered(run.close);
+}
+
+gboolean on_close_tick(gpointer data) {
+  Running& run = *static_cast<Running*>(data);
+  switch (close_tick(run.close)) {
+    case CloseTick::Wait: return G_SOURCE_CONTINUE;
+    case CloseTick::Check:
+      run_in_bridge_world(run, kCheckScript, on_check_answered);
+      return G_SOURCE_CONTINUE;
+    case CloseTick::GiveUp: break;
+  }
   run.close_timer = 0;
-  if (run.window) gtk_widget_destroy(GTK_WIDGET(run.window));
+  log::warn(kLogTarget, "A página não respondeu ao fechamento da janela em " +
+                            std::to_string(kCloseLimitMs / 1000) + " s; a janela fecha sem ela");
+  end_window(run, "unanswered");
+  // Its process would hold the program's end as long again.
+  webkit_web_view_terminate_web_process(run.view);
   return G_SOURCE_REMOVE;
 }
 
-// The page has stored what was pending (or cannot: no page, no process):
-// now it is asked to close, and its answer comes as the view's "close"
-// (on_view_close). WebKit closes by itself a page slow to answer that
-// question, so the storing came first.
-void on_page_told_closing(GObject* view, GAsyncResult* result, gpointer data) {
-  Running& run = *static_cast<Running*>(data);
-  GError* error = nullptr;
-  JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, &error);
-  if (value != nullptr) g_object_unref(value);
-  if (error != nullptr) g_error_free(error);
-  if (run.window != nullptr) webkit_web_view_try_close(run.view);
-}
-
 // delete-event (the user closes the window): the window stays while the
-// page stores what is pending and is asked to close, within the grace
-// period.
+// page stores what is pending, finishes the work it holds the close for,
+// and closes. With no page to ask (its process has ended and no new one
+// has started, or none ever did) the window goes at once: what the page had
+// stored is kept, and none is left to type into while the window waits.
 gboolean on_window_delete(GtkWidget*, GdkEvent*, gpointer data) {
   Running& run = *static_cast<Running*>(data);
-  if (run.close_timer != 0) return TRUE;
-  run.close_waited_ms = 0;
-  run.close_timer = g_timeout_add(kCloseGraceMs, on_close_grace_over, &run);
-  webkit_web_view_evaluate_javascript(run.view, kClosingScript, -1, nullptr, nullptr, nullptr,
-                                      on_page_told_closing, &run);
+  if (run.close.phase != ClosePhase::Open) return TRUE;
+  if (!run.page_live) {
+    end_window(run, "page-ended");
+    return TRUE;
+  }
+  run.close_timer = g_timeout_add(kCloseTickMs, on_close_tick, &run);
+  ask_page_to_close(run, run.call_just_ended);
   return TRUE;
 }
 
@@ -405,6 +531,8 @@ void on_window_destroy(GtkWidget*, gpointer data) {
   Running& run = *static_cast<Running*>(data);
   if (run.close_timer != 0) g_source_remove(run.close_timer);
   run.close_timer = 0;
+  if (run.call_end_idle != 0) g_source_remove(run.call_end_idle);
+  run.call_end_idle = 0;
   run.window = nullptr;
   gtk_main_quit();
 }

@@ -99,6 +99,19 @@ export function somarelInvoke(dataFolder, command, args) {
   return JSON.parse(out);
 }
 
+/* draftOnDisk(app): the draft as the page's storage holds it on disk, or null. */
+export function draftOnDisk(app) {
+  const file = path.join(harness.appFolder(app.dataHome), 'webview', 'localstorage', 'somarel_localhost_0.localstorage');
+  if (!fs.existsSync(file)) return null;
+  try {
+    const hex = execFileSync('sqlite3', ['-readonly', file, `SELECT hex(value) FROM ItemTable WHERE key = 'sm_v7';`],
+      { encoding: 'utf8', stdio: ['ignore', 'pipe', 'ignore'] }).trim();
+    return hex ? JSON.parse(Buffer.from(hex, 'hex').toString('utf16le')) : null;
+  } catch {
+    return null;  // the file not yet written whole
+  }
+}
+
 /* saveScreenshot(app, name): the page's picture into the test output folder. */
 export async function saveScreenshot(app, name) {
   const file = path.join(harness.outputDir(), name);

@@ -8,11 +8,9 @@
 // session on the same program.
 import { describe, test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
-import path from 'node:path';
 import * as harness from '../window/harness.mjs';
-import { App, KEY, endWithin, makeTempDir, removeDir, somarelInvoke, waitFor } from './page-app.mjs';
+import { App, KEY, draftOnDisk, endWithin, makeTempDir, removeDir, somarelInvoke, waitFor } from './page-app.mjs';
 import { askToClose, findWindow, screenPixels } from './x11.mjs';
 
 const TITLE = 'A página do Somarel parou de funcionar';
@@ -59,19 +57,6 @@ function laidOutText(pid) {
 }
 
 const shellLines = (stderr, pattern) => stderr.split('\n').filter(line => pattern.test(line));
-
-/* draftOnDisk(app): the draft as the page's storage holds it on disk, or null. */
-function draftOnDisk(app) {
-  const file = path.join(harness.appFolder(app.dataHome), 'webview', 'localstorage', 'somarel_localhost_0.localstorage');
-  if (!fs.existsSync(file)) return null;
-  try {
-    const hex = execFileSync('sqlite3', ['-readonly', file, `SELECT hex(value) FROM ItemTable WHERE key = 'sm_v7';`],
-      { encoding: 'utf8', stdio: ['ignore', 'pipe', 'ignore'] }).trim();
-    return hex ? JSON.parse(Buffer.from(hex, 'hex').toString('utf16le')) : null;
-  } catch {
-    return null;  // the file not yet written whole
-  }
-}
 
 /* localTroco(app, operador): the opening float of the operator's row in the
 ** local store (undefined when there is none). */

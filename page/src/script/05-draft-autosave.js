@@ -199,14 +199,17 @@ function identityFieldsDiffer() {
 
 /* nativeSaveLocal(): hand the closing record to the local store; answers
 ** null once it is stored, else the error text, which is also written to the
-** console as a warning. */
+** console as a warning. A close of the window waits for it. */
 async function nativeSaveLocal() {
+  const work = holdCloseForWork();
   let failed;
   try {
     if (bindUuid()) storeDraft();
     failed = await storeLocally(buildEstadoForBackend());
   } catch (e) {
     failed = errorMessage(e);
+  } finally {
+    work.done();
   }
   if (failed !== null) console.warn('salvar_fechamento:', failed);
   return failed;
@@ -268,9 +271,8 @@ function unfmtMoneyInput(input) {
 /* attachDraftHandlers(): the page going away, identity, notes, counters,
 ** the sales field and the clear button. */
 function attachDraftHandlers() {
-  // The window tells the page first when it is asked to close, since WebKit
+  // The window's close tells the page first (onWindowClosing), since WebKit
   // closes a page that is slow to answer beforeunload without waiting.
-  window.addEventListener('somarel-window-closing', flushPendingSave);
   window.addEventListener('beforeunload', flushPendingSave);
   window.addEventListener('pagehide', flushPendingSave);
   for (const id of ['f-data', 'f-operador', 'f-turno', 'f-loja']) {

@@ -217,17 +217,20 @@ function serverHost() {
 ** button, look at what the server holds under the closing's key (another
 ** closing there is replaced only when the operator agrees), send; mark the
 ** draft "synced" on success, save locally once more on failure or when
-** nothing was sent; tell the operator either way. */
+** nothing was sent; tell the operator either way. A close of the window
+** waits for all of it, and for the operator to close the message of a
+** closing not sent or not stored here. */
 async function sendClosing() {
   closeConfirmModal();
   // The hold spans the question and both calls.
   const release = holdButton(document.getElementById('btn-enviar'), SENDING_TEXT);
+  const work = holdCloseForWork();
   const outcome = { localError: undefined };
   try {
     await nextPaint();
     const other = await serverClosingInTheWay();
-    if (other && !(await askServerReplace(other))) {
-      alert(notSentText(other, await nativeSaveLocal()));
+    if (other && !(await work.ask(askServerReplace(other)))) {
+      tellFailure(notSentText(other, await nativeSaveLocal()));
       return;
     }
     await nativeEnviar(outcome);
@@ -235,17 +238,20 @@ async function sendClosing() {
     markOnServer(outcome.record);
     rememberVersion(outcome.record, true);
     saveState();
-    alert(sendResultText(true, '', outcome.localError));
+    const told = sendResultText(true, '', outcome.localError);
+    if (outcome.localError === null) alert(told);
+    else tellFailure(told);
   } catch (e) {
     // The alert names a local failure only when neither local save stored
     // the closing (the one before the send may not have run at all).
     const again = await nativeSaveLocal();
     const stored = outcome.localError === null || again == null;
-    alert(sendResultText(false, errorMessage(e), stored ? null : again));
+    tellFailure(sendResultText(false, errorMessage(e), stored ? null : again));
   } finally {
     // The closed confirmation gave the focus to this button: it takes it
     // back, also from a question that closed meanwhile.
     release();
+    work.done();
   }
 }
 

@@ -142,8 +142,22 @@ function askCorrectionReplace(row) {
 ** edited record; on success close the editor (and the report), on failure
 ** keep it open with its contents. It first reads the row under the key:
 ** one that holds neither what the editor opened nor a correction this
-** editor tried is replaced only when the administrator agrees. */
+** editor tried is replaced only when the administrator agrees. A close of
+** the window waits for all of it (the corrected closing stored here
+** included), and for the operator to close the message of a correction
+** not saved. */
 async function salvarEdicaoModal() {
+  const work = holdCloseForWork();
+  try {
+    await saveCorrection(work);
+  } finally {
+    work.done();
+  }
+}
+
+/* saveCorrection(work): salvarEdicaoModal's steps, its questions asked
+** through work (holdCloseForWork). */
+async function saveCorrection(work) {
   const rec = _editingRecord;
   const known = _editingKnown;
   const updates = buildClosingUpdates(rec, readEditTables(), new Date().toISOString());
@@ -157,13 +171,13 @@ async function salvarEdicaoModal() {
       window.nativeBridge.invoke('sb_buscar_por_id_fechamento', { idFechamento: key }));
   } catch (e) {
     console.error('Erro ao salvar:', e);
-    alert('Erro ao salvar: ' + errorMessage(e));
+    tellFailure('Erro ao salvar: ' + errorMessage(e));
     return;
   }
   // No row: the write below finds none and says so.
   const held = heldContentText(now);
-  if (held !== null && !known.includes(held) && !(await askCorrectionReplace(now))) {
-    alert(CORRECTION_NOT_SAVED);
+  if (held !== null && !known.includes(held) && !(await work.ask(askCorrectionReplace(now)))) {
+    tellFailure(CORRECTION_NOT_SAVED);
     return;
   }
   // Once sent, the correction may be on the server though its answer is
@@ -177,7 +191,7 @@ async function salvarEdicaoModal() {
     console.log('sb_atualizar_fechamento answer:', JSON.stringify(answer));
   } catch (e) {
     console.error('Erro ao salvar:', e);
-    alert('Erro ao salvar: ' + errorMessage(e));
+    tellFailure('Erro ao salvar: ' + errorMessage(e));
     return;
   }
   closeEditModal();
@@ -188,7 +202,7 @@ async function salvarEdicaoModal() {
   // it was sent is replaced only when the operator agrees. An identity
   // typed since the last save makes the form another closing first.
   if (bindUuid()) storeDraft();
-  if (formHoldsClosing(rec) && (await mayReplaceDraft())) {
+  if (formHoldsClosing(rec) && (await work.ask(mayReplaceDraft()))) {
     loadRecordIntoForm(correctedRecord(rec, updates));
   }
 }

@@ -5,6 +5,7 @@
  * ------------------------------------------------------------------ */
 
 attachDialogLayer();
+attachWindowClose();
 attachSendHandlers();
 attachReceiptHandlers();
 attachHistoryHandlers();
