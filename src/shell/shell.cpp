@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "json/json_reader.h"
 #include "json/json_writer.h"
@@ -43,18 +44,19 @@ struct Running {
   bool page_live = false;
   CloseWait close;        // the close the user asked for, if any
   guint close_timer = 0;  // its ticks (kCloseTickMs)
-  // One of the program's commands has just ended, and the events that came
-  // in while it held the main loop have not all been handled yet (an idle
-  // of low priority, call_end_idle, ends it): a close asked now was asked
-  // during that call.
-  bool call_just_ended = false;
+  // The program's commands that have ended since the main loop was last
+  // idle (an idle of low priority, call_end_idle, empties the list): the
+  // input that came in while one of them held the loop (the user's close
+  // among it) is handled before that idle, so a close handled now was
+  // asked during one of them.
+  std::vector<std::string> calls_just_ended;
   guint call_end_idle = 0;
   PageEndings page_endings;
 };
 
 // The window's close (below), which a page's end or a new document meets.
 void end_window(Running& run, const char* step);
-void ask_page_to_close(Running& run, bool during_call);
+void ask_page_to_close(Running& run, const std::vector<std::string>& during_calls);
 void note_close_let_go(Running& run);
 
 // ---- Answers to the page ----------------------------------------------------
@@ -120,7 +122,7 @@ void note_main_document(Running& run) {
   run.page_live = true;
   // A new document holds none of the old one's work: a close that the old
   // one held is asked of it.
-  if (run.close.phase == ClosePhase::Held) ask_page_to_close(run, false);
+  if (run.close.phase == ClosePhase::Held) ask_page_to_close(run, {});
   if (run.main_document_due) {
     run.main_document_due = false;
     return;
@@ -204,16 +206,16 @@ void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationR
 
 gboolean on_call_end_idle(gpointer data) {
   Running& run = *static_cast<Running*>(data);
-  run.call_just_ended = false;
+  run.calls_just_ended.clear();
   run.call_end_idle = 0;
   return G_SOURCE_REMOVE;
 }
 
-// A command of the program has ended. Input that came while it ran (the
-// user's close among it) waits at the default priority, and is handled
-// before the idle that ends call_just_ended.
-void note_call_ended(Running& run) {
-  run.call_just_ended = true;
+// The command `name` of the program has ended. Input that came while it ran
+// waits at the default priority (and the page's next messages at a lower
+// one), all of it handled before the idle that forgets the command.
+void note_call_ended(Running& run, const std::string& name) {
+  run.calls_just_ended.push_back(name);
   if (run.call_end_idle == 0) run.call_end_idle = g_idle_add_full(G_PRIORITY_LOW, on_call_end_idle, &run, nullptr);
 }
 
@@ -284,7 +286,7 @@ void dispatch_call(Running& run, const std::string& text, ContentKind content, c
   // The program's own commands need no grant; each runs here, on the main
   // thread, to completion before the next message is read.
   answer(run.config.handler(run.config.states, name, payload));
-  note_call_ended(run);
+  note_call_ended(run, name);
 }
 
 // The text of member `key` of a message object, or nullopt.
@@ -413,21 +415,21 @@ void on_view_close(WebKitWebView*, gpointer data) {
 // and holds the close (the event's default prevented) while work the close
 // must not cut short is under way; its event "somarel-window-may-close"
 // then lets it go, which the relay's handler tells the shell. The event's
-// detail says whether the close was asked while a command of the program
-// ran (DURING_CALL): the page's work whose outcome has just come may have
-// gone on to a question of it meanwhile. Answers whether the page holds
-// the close.
-constexpr const char* kClosingScript = R"JS((function (duringCall) {
+// detail names the program's commands during which the close was asked
+// (DURING_CALLS, a JSON list): the page's work whose outcome one of them
+// answered may have gone on to a question or a message meanwhile. Answers
+// whether the page holds the close.
+constexpr const char* kClosingScript = R"JS((function (duringCalls) {
   var handlers = window.webkit && window.webkit.messageHandlers;
   var bridge = handlers && handlers.somarelBridge;
   var closing = new CustomEvent('somarel-window-closing',
-    { cancelable: !!bridge, detail: { duringCall: duringCall } });
+    { cancelable: !!bridge, detail: { duringCalls: duringCalls } });
   if (window.dispatchEvent(closing)) return false;
   window.addEventListener('somarel-window-may-close', function () {
     bridge.postMessage({ closing: 'free' }).catch(function () {});
   }, { once: true });
   return true;
-})(DURING_CALL);)JS";
+})(DURING_CALLS);)JS";
 
 // The liveness check of a page that holds the close.
 constexpr const char* kCheckScript = "0;";
@@ -470,11 +472,14 @@ void on_page_told_closing(GObject* view, GAsyncResult* result, gpointer data) {
   webkit_web_view_try_close(run.view);
 }
 
-// during_call: the user asked while a command of the program ran.
-void ask_page_to_close(Running& run, bool during_call) {
+// during_calls: the commands of the program during which the user asked.
+void ask_page_to_close(Running& run, const std::vector<std::string>& during_calls) {
   close_asking(run.close);
+  json::Value names = json::Value::array();
+  for (const std::string& name : during_calls) names.push_back(name);
   std::string script = kClosingScript;
-  script.replace(script.rfind("DURING_CALL"), 11, during_call ? "true" : "false");
+  const std::string placeholder = "DURING_CALLS";
+  script.replace(script.rfind(placeholder), placeholder.size(), json::write(names));
   run_in_bridge_world(run, script.c_str(), on_page_told_closing);
 }
 
@@ -483,7 +488,7 @@ void ask_page_to_close(Running& run, bool during_call) {
 void note_close_let_go(Running& run) {
   if (run.window == nullptr || run.close.phase != ClosePhase::Held) return;
   record_event(run.record, {{"kind", "close"}, {"step", "let-go"}});
-  ask_page_to_close(run, false);
+  ask_page_to_close(run, {});
 }
 
 void on_check_answered(GObject* view, GAsyncResult* result, gpointer data) {
@@ -523,7 +528,7 @@ gboolean on_window_delete(GtkWidget*, GdkEvent*, gpointer data) {
     return TRUE;
   }
   run.close_timer = g_timeout_add(kCloseTickMs, on_close_tick, &run);
-  ask_page_to_close(run, run.call_just_ended);
+  ask_page_to_close(run, run.calls_just_ended);
   return TRUE;
 }
 

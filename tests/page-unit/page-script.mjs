@@ -3,7 +3,8 @@
 // context, for the unit tests of what needs no window. Left out is the file
 // that wires the document's buttons and starts the page at load; what the
 // others touch of the document is a plain record per element id (value,
-// textContent, className, style), which the tests fill in and read.
+// textContent, className, style), which the tests fill in and read; the
+// window takes and sends events.
 import fs from 'node:fs';
 import path from 'node:path';
 import vm from 'node:vm';
@@ -34,7 +35,14 @@ export function loadPage() {
     }
     return elements.get(id);
   };
-  const context = vm.createContext({ console, crypto: webcrypto, document: { getElementById: field } });
+  // The window's own events (the shell's close among them).
+  const events = new EventTarget();
+  const context = vm.createContext({
+    console, crypto: webcrypto, document: { getElementById: field }, Event, CustomEvent,
+    addEventListener: events.addEventListener.bind(events),
+    removeEventListener: events.removeEventListener.bind(events),
+    dispatchEvent: events.dispatchEvent.bind(events),
+  });
   vm.runInContext('globalThis.window = globalThis;', context);
   const code = scriptParts().map(name => fs.readFileSync(path.join(PAGE_SRC, name), 'utf8')).join('');
   vm.runInContext(code, context, { filename: 'page/src/script (joined)' });

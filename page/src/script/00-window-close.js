@@ -13,15 +13,16 @@
 // correction, a local save), and the messages of such work that failed
 // (tellFailure) while open. A question of the work that waits for the
 // operator, and a message of its failure, hold the close only when the
-// close was asked first: before they came, or while the native call ran
-// whose outcome led to them (the shell says so). A close asked once they
-// stand on the screen goes as asked.
+// close was asked first: before they came, or while the native command
+// ran whose answer led to them (the shell names the commands it asked
+// during). A close asked once they stand on the screen goes as asked.
 let _closeWork = 0;
-// The failure messages open now: for each, { holds } (whether it holds the
-// close).
+// The failure messages open now: for each, { afterCall, holds }: the
+// command whose answer led to it, and whether it holds the close.
 const _failureBoxes = new Set();
 // The questions of work waiting for the operator that hold no close now:
-// for each, the function that makes its work hold the close again.
+// for each, { afterCall, holdAgain }: the command whose answer led to it,
+// and the function that makes its work hold the close again.
 const _asking = new Set();
 // The window was asked to close and the page holds the close.
 let _closeHeld = false;
@@ -40,26 +41,27 @@ function letCloseGo() {
 }
 
 /* onWindowClosing(ev): the window is asked to close: what is pending is
-** stored, and the close is held while anything holds it, the questions
-** and failure messages open included when the close was asked during a
-** native call. */
+** stored, and the close is held while anything holds it: the questions and
+** failure messages open included, when the close was asked during the
+** command whose answer led to them. */
 function onWindowClosing(ev) {
   flushPendingSave();
-  if (ev.detail && ev.detail.duringCall === true) {
-    for (const holdAgain of _asking) holdAgain();
-    for (const box of _failureBoxes) box.holds = true;
-  }
+  const during = ev.detail && Array.isArray(ev.detail.duringCalls) ? ev.detail.duringCalls : [];
+  for (const question of _asking) if (during.includes(question.afterCall)) question.holdAgain();
+  for (const box of _failureBoxes) if (during.includes(box.afterCall)) box.holds = true;
   if (!closeHolds()) return;
   ev.preventDefault();
-  _closeHeld = true;
+  // Without the shell's bridge nothing could let it go.
+  _closeHeld = ev.defaultPrevented;
 }
 
 /* holdCloseForWork(): note work under way that a close of the window waits
-** for. -> { ask(question), done() }: done() ends it (again does nothing);
-** ask(question) answers what the promise question settles to, and while
-** it waits this work does not hold a close, unless the close was asked
-** first (see _asking): the operator then answers it before the window
-** goes. */
+** for. -> { ask(question, afterCall), done() }: done() ends it (again
+** does nothing); ask answers what the promise question settles to, and
+** while it waits this work does not hold a close, unless the close was
+** asked first (see _asking; afterCall names the native command whose
+** answer led to the question): the operator then answers it before the
+** window goes. */
 function holdCloseForWork() {
   let holding = true;
   _closeWork++;
@@ -71,16 +73,16 @@ function holdCloseForWork() {
   };
   let over = false;
   return {
-    async ask(question) {
-      const holdAgain = () => hold(true);
+    async ask(question, afterCall) {
+      const asking = { afterCall, holdAgain: () => hold(true) };
       if (!_closeHeld) {
         hold(false);
-        _asking.add(holdAgain);
+        _asking.add(asking);
       }
       try {
         return await question;
       } finally {
-        _asking.delete(holdAgain);
+        _asking.delete(asking);
         if (!over) hold(true);
       }
     },
@@ -91,15 +93,16 @@ function holdCloseForWork() {
   };
 }
 
-/* tellFailure(text): show text in a message box, as alert does, for work
-** that failed. A close of the window asked before it came (see
-** _failureBoxes) waits until the operator has closed it. */
-function tellFailure(text) {
+/* tellFailure(text, afterCall): show text in a message box, as alert does,
+** for work that failed; afterCall names the native command whose answer
+** led to it, if one did just before. A close of the window asked before it
+** came (see _failureBoxes) waits until the operator has closed it. */
+function tellFailure(text, afterCall) {
   if (!window.nativeBridge) {
     alert(text);
     return;
   }
-  const box = { holds: _closeHeld };
+  const box = { afterCall, holds: _closeHeld };
   _failureBoxes.add(box);
   window.nativeBridge.invoke('plugin:dialog|message', { message: String(text) })
     .catch(() => {})

@@ -229,7 +229,7 @@ async function sendClosing() {
   try {
     await nextPaint();
     const other = await serverClosingInTheWay();
-    if (other && !(await work.ask(askServerReplace(other)))) {
+    if (other && !(await work.ask(askServerReplace(other), 'sb_buscar_por_id_fechamento'))) {
       tellFailure(notSentText(other, await nativeSaveLocal()));
       return;
     }
@@ -240,13 +240,14 @@ async function sendClosing() {
     saveState();
     const told = sendResultText(true, '', outcome.localError);
     if (outcome.localError === null) alert(told);
-    else tellFailure(told);
+    else tellFailure(told, 'sb_salvar_fechamento');
   } catch (e) {
     // The alert names a local failure only when neither local save stored
     // the closing (the one before the send may not have run at all).
     const again = await nativeSaveLocal();
     const stored = outcome.localError === null || again == null;
-    tellFailure(sendResultText(false, errorMessage(e), stored ? null : again));
+    tellFailure(sendResultText(false, errorMessage(e), stored ? null : again),
+      outcome.record ? 'sb_salvar_fechamento' : 'sb_buscar_por_id_fechamento');
   } finally {
     // The closed confirmation gave the focus to this button: it takes it
     // back, also from a question that closed meanwhile.

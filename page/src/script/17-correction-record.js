@@ -171,12 +171,12 @@ async function saveCorrection(work) {
       window.nativeBridge.invoke('sb_buscar_por_id_fechamento', { idFechamento: key }));
   } catch (e) {
     console.error('Erro ao salvar:', e);
-    tellFailure('Erro ao salvar: ' + errorMessage(e));
+    tellFailure('Erro ao salvar: ' + errorMessage(e), 'sb_buscar_por_id_fechamento');
     return;
   }
   // No row: the write below finds none and says so.
   const held = heldContentText(now);
-  if (held !== null && !known.includes(held) && !(await work.ask(askCorrectionReplace(now)))) {
+  if (held !== null && !known.includes(held) && !(await work.ask(askCorrectionReplace(now), 'sb_buscar_por_id_fechamento'))) {
     tellFailure(CORRECTION_NOT_SAVED);
     return;
   }
@@ -191,7 +191,7 @@ async function saveCorrection(work) {
     console.log('sb_atualizar_fechamento answer:', JSON.stringify(answer));
   } catch (e) {
     console.error('Erro ao salvar:', e);
-    tellFailure('Erro ao salvar: ' + errorMessage(e));
+    tellFailure('Erro ao salvar: ' + errorMessage(e), 'sb_atualizar_fechamento');
     return;
   }
   closeEditModal();
@@ -202,7 +202,7 @@ async function saveCorrection(work) {
   // it was sent is replaced only when the operator agrees. An identity
   // typed since the last save makes the form another closing first.
   if (bindUuid()) storeDraft();
-  if (formHoldsClosing(rec) && (await work.ask(mayReplaceDraft()))) {
+  if (formHoldsClosing(rec) && (await work.ask(mayReplaceDraft(), 'sb_atualizar_fechamento'))) {
     loadRecordIntoForm(correctedRecord(rec, updates));
   }
 }
