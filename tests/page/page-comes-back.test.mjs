@@ -187,6 +187,10 @@ describe('a normal run, without the driver', () => {
     const run = harness.startProgram(home);
     try {
       const screen = async () => shown(await windowPixels(run.pid));
+      // The program's start, which on a busy machine takes as long as one
+      // under the driver may (harness.openApp): its web process laying out
+      // the page's text; then the page drawn.
+      await waitFor(() => webProcesses(run.pid).some(laidOutText), 'the web process laying out the page', 60000);
       await waitFor(async () => (await screen()) === 'page', 'the page on the screen', 20000);
       const took = [];
       for (const round of [1, 2]) {
