@@ -6,12 +6,12 @@
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import path from 'node:path';
-import { makeTempDir, removeDir, somarelInvoke, waitFor } from './page-app.mjs';
+import { localClosing, makeTempDir, removeDir, waitFor } from './page-app.mjs';
 import { closingRow } from './history-peer.mjs';
 import { HostedApp, fillForm, startPeer } from './send-peer.mjs';
 import { askToClose, findWindow, shownWindows } from './x11.mjs';
 
-export { fillForm, startPeer, waitFor };
+export { fillForm, localClosing, startPeer, waitFor };
 
 /* Till: one run of the program on its own data home, pointed at the peer;
 ** -> { app, window (its main window), dataFolder, steps(), boxes(),
@@ -56,13 +56,6 @@ export async function closeDuring(till, peer, method, shape, start, release = tr
 
 /* sendClosing(app): confirm the send of the form's closing. */
 export const sendClosing = app => app.exec(`openConfirmModal(); document.getElementById('confirm-send').click();`);
-
-/* localClosing(dataFolder, operador): the local store's closing of the
-** operator (buscar_fechamento_por_id), or null. */
-export function localClosing(dataFolder, operador) {
-  const row = somarelInvoke(dataFolder, 'listar_fechamentos', { loja: 'Lumeira' }).find(r => r.operador === operador);
-  return row ? somarelInvoke(dataFolder, 'buscar_fechamento_por_id', { id: row.id }) : null;
-}
 
 /* localSaveTime(dataFolder, operador): when the local store last saved the
 ** operator's closing (ms since 1970), read from its file; NaN for none. */

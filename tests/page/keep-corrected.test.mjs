@@ -7,7 +7,7 @@
 // on the same data folders.
 import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { KEY, localDate, somarelInvoke, waitFor } from './page-app.mjs';
+import { KEY, localClosing, localDate, waitFor } from './page-app.mjs';
 import { closingRow } from './history-peer.mjs';
 import { journeySuite } from './journey.mjs';
 
@@ -15,10 +15,7 @@ let peerInfo, peer, app, j;
 journeySuite('page-keep-corrected-', s => ({ app, peer, peerInfo, j } = s));
 
 // The opening float of the local row of an operator (undefined when none).
-const localTroco = operador => {
-  const row = somarelInvoke(app.dataFolder, 'listar_fechamentos', { loja: 'Lumeira' }).find(r => r.operador === operador);
-  return row && somarelInvoke(app.dataFolder, 'buscar_fechamento_por_id', { id: row.id }).saldo_troco;
-};
+const localTroco = operador => localClosing(app.dataFolder, operador)?.saldo_troco;
 const hostedRows = () => peerInfo.rows('fechamentos_web');
 const storedDraft = () => j.storedDraft();
 

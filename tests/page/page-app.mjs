@@ -99,6 +99,13 @@ export function somarelInvoke(dataFolder, command, args) {
   return JSON.parse(out);
 }
 
+/* localClosing(dataFolder, operador): the local store's closing of the
+** operator at the shop Lumeira (buscar_fechamento_por_id), or null. */
+export function localClosing(dataFolder, operador) {
+  const row = somarelInvoke(dataFolder, 'listar_fechamentos', { loja: 'Lumeira' }).find(r => r.operador === operador);
+  return row ? somarelInvoke(dataFolder, 'buscar_fechamento_por_id', { id: row.id }) : null;
+}
+
 /* draftOnDisk(app): the draft as the page's storage holds it on disk, or null. */
 export function draftOnDisk(app) {
   const file = path.join(harness.appFolder(app.dataHome), 'webview', 'localstorage', 'somarel_localhost_0.localstorage');

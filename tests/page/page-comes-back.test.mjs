@@ -10,7 +10,7 @@ import { describe, test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import * as harness from '../window/harness.mjs';
-import { App, KEY, draftOnDisk, endWithin, makeTempDir, removeDir, somarelInvoke, waitFor } from './page-app.mjs';
+import { App, KEY, draftOnDisk, endWithin, localClosing, makeTempDir, removeDir, waitFor } from './page-app.mjs';
 import { askToClose, findWindow, screenPixels } from './x11.mjs';
 
 const TITLE = 'A página do Somarel parou de funcionar';
@@ -60,10 +60,7 @@ const shellLines = (stderr, pattern) => stderr.split('\n').filter(line => patter
 
 /* localTroco(app, operador): the opening float of the operator's row in the
 ** local store (undefined when there is none). */
-function localTroco(app, operador) {
-  const row = somarelInvoke(app.dataFolder, 'listar_fechamentos', { loja: 'Lumeira' }).find(r => r.operador === operador);
-  return row && somarelInvoke(app.dataFolder, 'buscar_fechamento_por_id', { id: row.id }).saldo_troco;
-}
+const localTroco = (app, operador) => localClosing(app.dataFolder, operador)?.saldo_troco;
 
 /* typeClosing(app): a closing typed as the operator does; waits until its
 ** autosave has reached the local store and the page's storage on disk. */
